@@ -1,0 +1,64 @@
+#ifndef QUORVANE_CARDLIST_H_
+#define QUORVANE_CARDLIST_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "Card.h"
+
+using Pause = std::function<void(std::chrono::milliseconds)>;
+
+// Blocks the calling thread for duration; the shuffle's pause by default.
+void SleepFor(std::chrono::milliseconds duration);
+
+// A deck held as a singly linked chain. The list owns the chain from head;
+// every card is in exactly one chain at a time.
+class CardList {
+ public:
+  static constexpr std::int32_t kShortDeck = 40;
+  static constexpr std::size_t kNameLimit = 39;
+  static constexpr std::chrono::milliseconds kStepPause{301};
+
+  explicit CardList(std::int32_t playerIndex);
+  CardList(const CardList&) = delete;  // Two owners would free each card twice.
+  CardList& operator=(const CardList&) = delete;
+  // Releases the chain from head.
+  virtual ~CardList();
+
+  // Appends one card per line of the file, echoing each name, then warns if
+  // fewer than kShortDeck cards were read and reports the count, which it
+  // stores in count. A line ends at a line feed or at the end of the file, so
+  // a final line break starts no card; one carriage return ending a line is
+  // dropped; a name is cut at a NUL and after kNameLimit bytes.
+  // Returns 0, or -1 when the file cannot be opened or is a directory (then
+  // nothing is printed and the list is unchanged).
+  // REQUIRES: the list is empty, as a freshly made one is.
+  std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
+
+  // Writes the name of each card from first to the end of its chain, one line
+  // each. Writes nothing for a null first.
+  static void PrintList(const Card* first, std::ostream& out = std::cout);
+
+  // Releases first and every card after it.
+  static void DeleteCards(Card* first);
+
+  // Seeds rand() with seed and moves the cards of the chain from source, one
+  // random pick per step, onto the end of a new chain, tracing every step to
+  // out and pausing kStepPause after it. Returns the new chain's first card,
+  // which then owns every card, or null when count is 0 or less.
+  // REQUIRES: count is the length of the chain from source.
+  static Card* ShuffleList(Card* source, int seed, std::int32_t count,
+                           std::ostream& out = std::cout,
+                           const Pause& pause = SleepFor);
+
+  Card* head = nullptr;
+  Card* tail = nullptr;  // The reader's append point.
+  std::int32_t player;
+  std::int32_t count = 0;
+};
+
+#endif  // QUORVANE_CARDLIST_H_

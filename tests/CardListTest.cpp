@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Card.h"
+#include "CardList.h"
+#include "TempDir.h"
+#include "TraceModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const Card* first) {
+  std::vector<std::string> names;
+  for (const Card* card = first; card != nullptr; card = card->next) {
+    names.push_back(card->name);
+  }
+  return names;
+}
+
+// n distinct names, each on its own line; the last ends with a line break
+// only when finalBreak is set.
+std::string NumberedDeck(int n, bool finalBreak) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    text += "Card " + std::to_string(i);
+    if (i < n || finalBreak) text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> NumberedNames(int n) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= n; ++i) names.push_back("Card " + std::to_string(i));
+  return names;
+}
+
+struct DeckCase {
+  const char* name;
+  std::string fileText;
+  std::vector<std::string> chain;
+};
+
+void PrintTo(const DeckCase& deck, std::ostream* os) { *os << deck.name; }
+
+const std::string k39(39, 'x');
+const std::string kEAcute = "\xC3\xA9";  // Two bytes in UTF-8.
+
+std::string Repeat(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+const DeckCase kDecks[] = {
+    {"EmptyFile", "", {}},
+    {"OneLineWithoutBreak", "Tide Golem", {"Tide Golem"}},
+    {"FinalLineBreakStartsNoCard", "a\nb\n", {"a", "b"}},
+    {"NoFinalLineBreak", "a\nb", {"a", "b"}},
+    {"BlankLastLineIsACard", "a\nb\n\n", {"a", "b", ""}},
+    {"LoneLineBreakIsOneEmptyCard", "\n", {""}},
+    {"BlankLineInside",
+     "Tide Golem\n\nEmber Wisp",
+     {"Tide Golem", "", "Ember Wisp"}},
+    {"CrLfLikeLf",
+     "Tide Golem\r\nEmber Wisp\r\n",
+     {"Tide Golem", "Ember Wisp"}},
+    {"CrEndingTheFileDropped", "a\r\nb\r", {"a", "b"}},
+    {"OnlyOneCrDropped", "ab\r\r\n", {"ab\r"}},
+    {"CrInsideKept", "a\rb\n\rc\n", {"a\rb", "\rc"}},
+    {"LoneCrIsOneEmptyCard", "\r", {""}},
+    {"Utf8KeptByteForByte",
+     "\xC3\x86therfl\xC3\xBCgel\n\xD0\x9A\xD1\x80\n",
+     {"\xC3\x86therfl\xC3\xBCgel", "\xD0\x9A\xD1\x80"}},
+    {"SpacesKept",
+     "Ember Wisp  \n  Tide Golem\n",
+     {"Ember Wisp  ", "  Tide Golem"}},
+    {"NulCutsName",
+     std::string("Ash\0Veil\nMoss Drake\n", 20),
+     {"Ash", "Moss Drake"}},
+    {"NulBeforeCrCutsName", std::string("a\r\0\n\0\r\n", 7), {"a\r", ""}},
+    {"NameOf39BytesWhole", k39 + "\nnext\n", {k39, "next"}},
+    {"NameOf50BytesCut", k39 + "yyyyyyyyyyy\nnext\n", {k39, "next"}},
+    {"LongLineEndingInCr", k39 + "yy\r\nnext", {k39, "next"}},
+    {"CrAsByte39Dropped",
+     std::string(38, 'x') + "\r\n",
+     {std::string(38, 'x')}},
+    {"CrAsByte40NotKept", k39 + "\r\n", {k39}},
+    {"Utf8CutInsideCharacter",
+     Repeat(kEAcute, 20) + "\n",
+     {Repeat(kEAcute, 19) + "\xC3"}},
+    {"FortyLinesWithoutBreak", NumberedDeck(40, false), NumberedNames(40)},
+    {"FortyLinesWithBreak", NumberedDeck(40, true), NumberedNames(40)},
+    {"ThirtyNineLinesWithBreak", NumberedDeck(39, true), NumberedNames(39)},
+};
+
+class ReadRawDeckTest : public testing::TestWithParam<DeckCase> {};
+
+TEST_P(ReadRawDeckTest, ChainCountAndEchoFollowTheLines) {
+  const DeckCase& deck = GetParam();
+  TempDir dir;
+  CardList list(0);
+  std::ostringstream out;
+
+  ASSERT_EQ(list.ReadRawDeck(dir.Write("deck.txt", deck.fileText), out), 0);
+
+  EXPECT_EQ(Names(list.head), deck.chain);
+  EXPECT_EQ(list.count, static_cast<std::int32_t>(deck.chain.size()));
+  const Card* last = list.head;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  EXPECT_EQ(list.tail, last);
+  std::string expected = Lines(deck.chain);
+  if (deck.chain.size() < 40) {
+    expected += "WARNING: Deck size less than 40 cards\n";
+  }
+  expected += "cards read: " + std::to_string(deck.chain.size()) + "\n";
+  EXPECT_EQ(out.str(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, ReadRawDeckTest, testing::ValuesIn(kDecks),
+                         [](const testing::TestParamInfo<DeckCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST(ReadRawDeckTest, UnopenablePathsAreNotFound) {
+  TempDir dir;
+  const std::string file = dir.Write("deck.txt", "Tide Golem\n");
+  std::vector<std::string> paths = {
+      "",
+      (dir.path() / "missing.txt").string(),
+      dir.path().string(),
+      file + "/inside.txt",
+  };
+  std::error_code error;
+  fs::create_symlink(dir.path() / "gone.txt", dir.path() / "dangling.txt",
+                     error);
+  if (!error) paths.push_back((dir.path() / "dangling.txt").string());
+
+  for (const auto& path : paths) {
+    SCOPED_TRACE("path: '" + path + "'");
+    CardList list(1);
+    std::ostringstream out;
+    EXPECT_EQ(list.ReadRawDeck(path, out), -1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.count, 0);
+  }
+}
+
+#ifndef _WIN32
+TEST(ReadRawDeckTest, DeviceReadsAsADeck) {
+  CardList list(0);
+  std::ostringstream out;
+  ASSERT_EQ(list.ReadRawDeck("/dev/null", out), 0);
+  EXPECT_EQ(list.head, nullptr);
+  EXPECT_EQ(out.str(),
+            "WARNING: Deck size less than 40 cards\ncards read: 0\n");
+}
+#endif
+
+// Counts its own releases, so a test sees every card freed exactly once.
+class CountedCard : public Card {
+ public:
+  CountedCard(std::string cardName, std::map<std::string, int>& releases)
+      : Card(std::move(cardName)), releases_(releases) {}
+  ~CountedCard() override { ++releases_[name]; }
+
+ private:
+  std::map<std::string, int>& releases_;
+};
+
+Card* CountedChain(const std::vector<std::string>& names,
+                   std::map<std::string, int>& releases) {
+  Card* head = nullptr;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    Card* card = new CountedCard(*name, releases);
+    card->next = head;
+    head = card;
+  }
+  return head;
+}
+
+TEST(ReleaseTest, ListReleasesEachCardOnce) {
+  std::map<std::string, int> releases;
+  {
+    CardList list(0);
+    list.head =
+        CountedChain({"Tide Golem", "Ember Wisp", "Moss Drake"}, releases);
+  }
+  EXPECT_EQ(releases,
+            (std::map<std::string, int>{
+                {"Tide Golem", 1}, {"Ember Wisp", 1}, {"Moss Drake", 1}}));
+}
+
+TEST(ReleaseTest, DeleteCardsReleasesFromTheGivenCardOn) {
+  std::map<std::string, int> releases;
+  Card* head =
+      CountedChain({"Tide Golem", "Ember Wisp", "Moss Drake"}, releases);
+  Card* second = head->next;
+  head->next = nullptr;
+  CardList::DeleteCards(second);
+  EXPECT_EQ(releases,
+            (std::map<std::string, int>{{"Ember Wisp", 1}, {"Moss Drake", 1}}));
+  CardList::DeleteCards(head);
+  EXPECT_EQ(releases["Tide Golem"], 1);
+}
+
+TEST(ReleaseTest, NullHeadReleasesNothing) {
+  CardList::DeleteCards(nullptr);
+  CardList list(1);  // Its destructor must not touch a card.
+  EXPECT_EQ(list.head, nullptr);
+}
+
+TEST(ReleaseTest, MillionCardDeckReadsAndReleasesWithoutRecursion) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 1000000; ++i) text += "Gale Sprite\n";
+  std::ostream discard(nullptr);
+  {
+    CardList list(0);
+    ASSERT_EQ(list.ReadRawDeck(dir.Write("big.txt", text), discard), 0);
+    EXPECT_EQ(list.count, 1000000);
+  }
+}
+
+TEST(PrintListTest, WritesFromTheGivenCardToTheEnd) {
+  std::map<std::string, int> releases;
+  CardList list(0);
+  list.head = CountedChain({"Tide Golem", "", "Moss Drake"}, releases);
+  std::ostringstream out;
+
+  CardList::PrintList(list.head->next, out);
+  EXPECT_EQ(out.str(), "\nMoss Drake\n");
+  out.str("");
+  CardList::PrintList(nullptr, out);
+  EXPECT_EQ(out.str(), "");
+}
+
+std::string ModelTrace(std::vector<std::string> source, int seed) {
+  std::srand(static_cast<unsigned>(seed));
+  std::vector<std::string> result;
+  std::string trace;
+  while (!source.empty()) {
+    const int offset = std::rand() % static_cast<int>(source.size());
+    trace += TraceStep(source, result, static_cast<std::size_t>(offset));
+  }
+  return trace;
+}
+
+Card* Chain(const std::vector<std::string>& names) {
+  CardList list(0);
+  for (const auto& name : names) {
+    auto* card = new Card(name);
+    (list.head == nullptr ? list.head : list.tail->next) = card;
+    list.tail = card;
+  }
+  Card* head = list.head;
+  list.head = nullptr;
+  return head;
+}
+
+// Runs a shuffle into out, recording its pauses.
+struct Shuffled {
+  Shuffled(const std::vector<std::string>& names, int seed) {
+    CardList holder(0);
+    holder.head = CardList::ShuffleList(
+        Chain(names), seed, static_cast<std::int32_t>(names.size()), out,
+        [this](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+    chain = Names(holder.head);
+  }
+  std::ostringstream out;
+  std::vector<std::chrono::milliseconds> pauses;
+  std::vector<std::string> chain;
+};
+
+// The first seed whose first draw for a deck of size gives offset.
+int SeedWithFirstOffset(int size, int offset) {
+  for (int seed = 1;; ++seed) {
+    std::srand(static_cast<unsigned>(seed));
+    if (std::rand() % size == offset) return seed;
+  }
+}
+
+TEST(ShuffleListTest, OneCardTrace) {
+  Shuffled one({"Tide Golem"}, 7);
+  EXPECT_EQ(one.out.str(),
+            "toffset: 0\n"
+            "indexp: Tide Golem  index: Tide Golem\n"
+            "src1\ndst1\nsrc2\ndst2\nTide Golem\n");
+  EXPECT_EQ(one.chain, std::vector<std::string>{"Tide Golem"});
+  EXPECT_EQ(one.pauses, std::vector<std::chrono::milliseconds>{
+                            std::chrono::milliseconds(301)});
+}
+
+TEST(ShuffleListTest, TraceMatchesTheModel) {
+  const std::vector<std::string> deck = {"Tide Golem", "", "Ember Wisp",
+                                         "Moss Drake", "Ash Veil"};
+  const struct {
+    const char* name;
+    int seed;
+  } kRows[] = {
+      {"FirstStepTakesHead", SeedWithFirstOffset(5, 0)},
+      {"FirstStepTakesLastCard", SeedWithFirstOffset(5, 4)},
+      {"FirstStepTakesMiddleCard", SeedWithFirstOffset(5, 2)},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Shuffled shuffled(deck, row.seed);
+    EXPECT_EQ(shuffled.out.str(), ModelTrace(deck, row.seed));
+    EXPECT_EQ(shuffled.pauses.size(), deck.size());
+  }
+}
+
+TEST(ShuffleListTest, NoCardsMeansNoTraceAndNoPause) {
+  for (std::int32_t count : {0, -1}) {
+    SCOPED_TRACE(count);
+    std::ostringstream out;
+    int pauses = 0;
+    EXPECT_EQ(
+        CardList::ShuffleList(nullptr, 3, count, out,
+                              [&](std::chrono::milliseconds) { ++pauses; }),
+        nullptr);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(pauses, 0);
+  }
+}
+
+TEST(ShuffleListTest, EverySeedGivesAPermutationOfTheSameCards) {
+  for (std::int32_t size = 1; size <= 9; ++size) {
+    for (int seed = 0; seed < 60; ++seed) {
+      SCOPED_TRACE("size " + std::to_string(size) + " seed " +
+                   std::to_string(seed));
+      std::vector<std::string> names = NumberedNames(size);
+      Card* source = Chain(names);
+      std::set<const Card*> before;
+      for (const Card* card = source; card != nullptr; card = card->next) {
+        before.insert(card);
+      }
+      int pauses = 0;
+      std::ostream discard(nullptr);
+      CardList holder(0);
+      holder.head = CardList::ShuffleList(
+          source, seed, size, discard, [&](std::chrono::milliseconds pause) {
+            EXPECT_EQ(pause, std::chrono::milliseconds(301));
+            ++pauses;
+          });
+      std::set<const Card*> after;
+      for (const Card* card = holder.head; card != nullptr; card = card->next) {
+        EXPECT_TRUE(after.insert(card).second) << "card met twice";
+      }
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(pauses, size);
+    }
+  }
+}
+
+TEST(ShuffleListTest, SameSeedSameTrace) {
+  const std::vector<std::string> deck = NumberedNames(8);
+  EXPECT_EQ(Shuffled(deck, 1234).out.str(), Shuffled(deck, 1234).out.str());
+}
+
+TEST(ShuffleListTest, CountBeyondTheChainEndsWithTheChain) {
+  std::ostream discard(nullptr);
+  int pauses = 0;
+  CardList holder(0);
+  holder.head =
+      CardList::ShuffleList(Chain({"Tide Golem"}), 5, 3, discard,
+                            [&](std::chrono::milliseconds) { ++pauses; });
+  EXPECT_EQ(Names(holder.head), std::vector<std::string>{"Tide Golem"});
+  EXPECT_EQ(pauses, 1);
+}
+
+TEST(ShuffleListTest, EveryOrderOfFourCardsIsAboutEquallyLikely) {
+  const std::vector<std::string> deck = {"a", "b", "c", "d"};
+  constexpr int kPerOrder = 500;
+  constexpr int kOrders = 24;
+  std::map<std::vector<std::string>, int> seen;
+  std::ostream discard(nullptr);
+  for (int seed = 0; seed < kPerOrder * kOrders; ++seed) {
+    CardList holder(0);
+    holder.head = CardList::ShuffleList(Chain(deck), seed, 4, discard,
+                                        [](std::chrono::milliseconds) {});
+    ++seen[Names(holder.head)];
+  }
+  ASSERT_EQ(seen.size(), 24u);
+  double chiSquare = 0;
+  for (const auto& order : seen) {
+    const double diff = order.second - kPerOrder;
+    chiSquare += diff * diff / kPerOrder;
+  }
+  // 23 degrees of freedom: 80 is far beyond any fair generator's reach.
+  EXPECT_LT(chiSquare, 80.0);
+}
+
+}  // namespace
