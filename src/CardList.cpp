@@ -94,9 +94,12 @@ CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 CardList::~CardList() { DeleteCards(head); }
 
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
-  // A directory opens as a stream on some platforms and then reads as empty.
+#ifndef _WIN32
+  // A directory opens as a stream here and then reads as empty. (Windows
+  // refuses to open one, and converting a name there could throw.)
   std::error_code error;
   if (std::filesystem::is_directory(fileName, error)) return -1;
+#endif
   // Binary on every platform: the line-break rule is applied here, the same
   // everywhere.
   std::ifstream file(fileName, std::ios::binary);
