@@ -2,7 +2,7 @@
 # page and the sample decks land where GNUInstallDirs puts them, and that the
 # page renders without a warning. Run with cmake -P; the caller passes
 # BUILD_DIR, CONFIG, PREFIX, SOURCE_DIR, PROGRAM (file name), EMULATOR
-# (may be empty), BINDIR, MANDIR, DATADIR and GROFF (may be NOTFOUND).
+# (may be empty), BINDIR, MANDIR and DATADIR.
 
 function(expect_same installed source)
   execute_process(
@@ -49,6 +49,8 @@ foreach(deck mishra.txt short.txt urza.txt)
               "${SOURCE_DIR}/decks/${deck}")
 endforeach()
 
+# Looked up here, not at configure time, so installing groff later counts.
+find_program(GROFF groff)
 if(NOT GROFF)
   message("SKIPPED: no groff to render the man page")
   return()
