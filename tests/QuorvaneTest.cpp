@@ -39,6 +39,17 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// Standard output in text mode ends each line in "\r\n" on Windows; the
+// transcript is compared with that one carriage return taken off.
+std::string ReadTranscript(const fs::path& path) {
+  std::string text = ReadFile(path);
+#ifdef _WIN32
+  std::string::size_type at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+#endif
+  return text;
+}
+
 // The built program, running in dir with its standard input fed by the test
 // and its standard output and error going to files in dir.
 class Program {
@@ -60,7 +71,7 @@ class Program {
   // still runs after timeout.
   std::optional<int> Wait(milliseconds timeout);
 
-  std::string Output() const { return ReadFile(outPath_); }
+  std::string Output() const { return ReadTranscript(outPath_); }
   std::string Errors() const { return ReadFile(errPath_); }
 
   // Returns true once the output reads text, false if it still does not
@@ -92,6 +103,18 @@ class Program {
 
 #ifdef _WIN32
 
+// A cross build names the program by a path with no drive, such as Wine's
+// view of a Unix path; it lies on the drive the tests run from.
+fs::path ProgramPath() {
+  fs::path exe = QUORVANE_EXE;
+  if (exe.has_root_name()) return exe;
+  std::wstring self(MAX_PATH, L'\0');
+  const DWORD length =
+      GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  self.resize(length);
+  return (fs::path(self).root_name() / exe).make_preferred();
+}
+
 void Program::Start(const fs::path& dir) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE childInput = nullptr;
@@ -111,7 +134,7 @@ void Program::Start(const fs::path& dir) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
-  std::wstring command = L"\"" + fs::absolute(QUORVANE_EXE).wstring() + L"\"";
+  std::wstring command = L"\"" + ProgramPath().wstring() + L"\"";
   if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                      nullptr, dir.c_str(), &startup, &info)) {
     CloseHandle(info.hThread);
@@ -242,6 +265,7 @@ class QuorvaneTest : public testing::Test {
   QuorvaneTest() {
     dir_.Write("golem.txt", "Tide Golem\n");
     dir_.Write("wisp.txt", "Ember Wisp\r\n");
+    dir_.Write("crcr.txt", "ab\r\r\n");
     fs::create_directory(dir_.path() / "decks");
   }
   TempDir dir_;
@@ -268,6 +292,10 @@ const RunCase kRuns[] = {
     {"SpaceEndsFileName", "golem.txt wisp.txt extra words\nq\n", kFullRun},
     {"CrLfInput", "golem.txt\r\nwisp.txt\r\nq\r\n", kFullRun},
     {"EndOfInputEndsQuitWait", "golem.txt\nwisp.txt\nQ\nquit", kFullRun},
+    // Read as text on Windows, the line would lose both carriage returns.
+    {"DeckLineLosesOneCarriageReturn", "crcr.txt\nwisp.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("ab\r") + kSecondPrompt +
+         kSecondDeck},
 };
 
 class RunTest : public QuorvaneTest,
