@@ -33,7 +33,7 @@ class DiscardBuf : public std::streambuf {
   }
 };
 
-// Invented card names of 7 to 27 bytes, some past std::string's inline
+// Invented card names of 8 to 30 bytes, some past std::string's inline
 // buffer. The same index always gives the same name.
 inline std::string CardName(std::uint64_t index) {
   static const char* const kFirst[] = {"Tide",  "Ember", "Moss",   "Ash",

@@ -70,6 +70,7 @@ for ((tries = 0; tries < 600; tries++)); do
   [[ $(grep -c '^dst2$' wait.txt || true) == "$steps" ]] && break
   sleep 0.2
 done
+((tries < 600)) || { echo "the run did not finish its shuffles" >&2; exit 1; }
 sleep 1  # Past the last step's pause: the program is now in the wait.
 
 # Prints the process's time on a CPU in ns (schedstat), its user + system
