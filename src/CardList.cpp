@@ -27,7 +27,7 @@ class DeckLineReader {
   bool Refill();
 
   std::streambuf& source_;
-  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
 };
@@ -93,6 +93,8 @@ CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 
 CardList::~CardList() { DeleteCards(head); }
 
+// The name is taken by value, as the interface has it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
 #ifndef _WIN32
   // A directory opens as a stream here and then reads as empty. (Windows

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TempDir.h"
@@ -19,7 +21,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,7 +266,6 @@ class QuorvaneTest : public testing::Test {
   QuorvaneTest() {
     dir_.Write("golem.txt", "Tide Golem\n");
     dir_.Write("wisp.txt", "Ember Wisp\r\n");
-    dir_.Write("crcr.txt", "ab\r\r\n");
     fs::create_directory(dir_.path() / "decks");
   }
   TempDir dir_;
@@ -275,10 +275,38 @@ struct RunCase {
   const char* name;
   std::string input;
   std::string transcript;
+  // Deck files written for this run only, as name and bytes.
+  std::vector<std::pair<std::string, std::string>> decks = {};
 };
 
 void PrintTo(const RunCase& run, std::ostream* os) { *os << run.name; }
 
+#ifdef _WIN32
+const std::string kNullDevice = "NUL";
+#else
+const std::string kNullDevice = "/dev/null";
+#endif
+const std::string kEmptyDeck =
+    "WARNING: Deck size less than 40 cards\ncards read: 0\n"
+    "  --Deck accepted\n";
+
+// Every byte value but the line feed, from first on, so a deck of it is one
+// line.
+std::string BytesFrom(int first) {
+  std::string bytes;
+  for (int value = first; value < 256; ++value) {
+    if (value != '\n') bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// Binary decks of one line each: one cut at its NUL, one cut after 39 bytes.
+const std::string kNulBinary =
+    std::string("\xFF\xFE\x80\xC3\x28\0", 6) + BytesFrom(0) + BytesFrom(0);
+const std::string kHighBinary = BytesFrom(1) + BytesFrom(0) + "\r";
+const std::string kMegabyteLine = std::string(1 << 20, 'w') + "\r\n";
+
+// Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
      kBanner + kFirstPrompt + kNotFound},
@@ -292,10 +320,31 @@ const RunCase kRuns[] = {
     {"SpaceEndsFileName", "golem.txt wisp.txt extra words\nq\n", kFullRun},
     {"CrLfInput", "golem.txt\r\nwisp.txt\r\nq\r\n", kFullRun},
     {"EndOfInputEndsQuitWait", "golem.txt\nwisp.txt\nQ\nquit", kFullRun},
+    {"EndOfInputAtFirstQuitLine", "golem.txt\nwisp.txt", kFullRun},
+    {"EndOfInputAfterSecondName", "golem.txt\nwisp.txt\n", kFullRun},
+    {"OnlyWhiteSpaceInput", " \n\t\r\n\n", kBanner + kFirstPrompt + kNotFound},
+    {"NullDeviceIsAnEmptyDeck", kNullDevice + "\n" + kNullDevice + "\nq\n",
+     kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
+    {"BinaryDecks",
+     "nul.bin\nhigh.bin\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("\xFF\xFE\x80\xC3\x28") +
+         kSecondPrompt + OneCardDeck(BytesFrom(1).substr(0, 39)),
+     {{"nul.bin", kNulBinary}, {"high.bin", kHighBinary}}},
+    {"OneMegabyteLine",
+     "long.txt\ngolem.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(std::string(39, 'w')) +
+         kSecondPrompt + kFirstDeck,
+     {{"long.txt", kMegabyteLine}}},
+    {"LastLineWithoutBreak",
+     "drake.txt\ndrake.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("Moss Drake") + kSecondPrompt +
+         OneCardDeck("Moss Drake"),
+     {{"drake.txt", "Moss Drake"}}},
     // Read as text on Windows, the line would lose both carriage returns.
     {"DeckLineLosesOneCarriageReturn", "crcr.txt\nwisp.txt\nq\n",
      kBanner + kFirstPrompt + OneCardDeck("ab\r") + kSecondPrompt +
-         kSecondDeck},
+         kSecondDeck,
+     {{"crcr.txt", "ab\r\r\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -303,6 +352,7 @@ class RunTest : public QuorvaneTest,
 
 TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
+  for (const auto& deck : run.decks) dir_.Write(deck.first, deck.second);
   Program program(dir_.path());
   program.Send(run.input);
   program.CloseInput();
