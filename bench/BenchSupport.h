@@ -3,12 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <streambuf>
 #include <string>
-#include <system_error>
+
+#include "TempDir.h"
 
 // Drops every byte but still takes each one through the stream, so the
 // formatting and the per-line flush are measured. An ostream without a buffer
@@ -49,40 +47,19 @@ inline std::string CardName(std::uint64_t index) {
   return name;
 }
 
-// A fresh directory for the benchmark's deck files, removed with them.
-class BenchDir {
- public:
-  BenchDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("quorvane-bench-" + std::to_string(random()) + "-" +
-             std::to_string(random()));
-    std::filesystem::create_directories(path_);
+// Writes a deck of lines names, each ended by a line feed, as name in dir
+// and returns its path. A lineLength other than 0 cuts or pads every name to
+// that many bytes.
+inline std::string WriteDeck(const TempDir& dir, const std::string& name,
+                             std::uint64_t lines, std::size_t lineLength = 0) {
+  std::string text;
+  for (std::uint64_t i = 0; i < lines; ++i) {
+    std::string line = CardName(i);
+    if (lineLength != 0) line.resize(lineLength, '~');
+    text += line;
+    text += '\n';
   }
-  BenchDir(const BenchDir&) = delete;
-  BenchDir& operator=(const BenchDir&) = delete;
-  ~BenchDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-
-  // Writes a deck of lines names, each ended by a line feed, as name in the
-  // directory and returns its path. A lineLength other than 0 cuts or pads
-  // every name to that many bytes.
-  std::string WriteDeck(const std::string& name, std::uint64_t lines,
-                        std::size_t lineLength = 0) const {
-    const std::string file = (path_ / name).string();
-    std::ofstream out(file, std::ios::binary);
-    for (std::uint64_t i = 0; i < lines; ++i) {
-      std::string line = CardName(i);
-      if (lineLength != 0) line.resize(lineLength, '~');
-      out << line << '\n';
-    }
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+  return dir.Write(name, text);
+}
 
 #endif  // QUORVANE_BENCH_BENCHSUPPORT_H_

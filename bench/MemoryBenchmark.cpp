@@ -80,8 +80,8 @@ namespace {
 void BM_BytesPerCard(benchmark::State& state) {
   const auto cards = static_cast<std::uint64_t>(state.range(0));
   const auto lineLength = static_cast<std::size_t>(state.range(1));
-  BenchDir dir;
-  const std::string path = dir.WriteDeck("deck.txt", cards, lineLength);
+  TempDir dir;
+  const std::string path = WriteDeck(dir, "deck.txt", cards, lineLength);
   DiscardBuf sink;
   std::ostream out(&sink);
   std::int64_t heldBytes = 0;

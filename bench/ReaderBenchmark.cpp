@@ -18,15 +18,16 @@ namespace {
 // Writes each size's deck once, on first use, so a filtered run writes only
 // the decks it reads.
 const std::string& DeckOfLines(std::int64_t lines) {
-  static BenchDir dir;
+  static TempDir dir;
   static std::map<std::int64_t, std::string> paths;
   auto found = paths.find(lines);
   if (found == paths.end()) {
-    found = paths
-                .emplace(lines,
-                         dir.WriteDeck("deck-" + std::to_string(lines) + ".txt",
-                                       static_cast<std::uint64_t>(lines)))
-                .first;
+    found =
+        paths
+            .emplace(lines,
+                     WriteDeck(dir, "deck-" + std::to_string(lines) + ".txt",
+                               static_cast<std::uint64_t>(lines)))
+            .first;
   }
   return found->second;
 }
