@@ -341,9 +341,9 @@ const RunCase kRuns[] = {
          OneCardDeck("Moss Drake"),
      {{"drake.txt", "Moss Drake"}}},
     // Read as text on Windows, the line would lose both carriage returns.
-    {"DeckLineLosesOneCarriageReturn", "crcr.txt\nwisp.txt\nq\n",
-     kBanner + kFirstPrompt + OneCardDeck("ab\r") + kSecondPrompt +
-         kSecondDeck,
+    {"DeckLineLosesOneCarriageReturn",
+     "crcr.txt\nwisp.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("ab\r") + kSecondPrompt + kSecondDeck,
      {{"crcr.txt", "ab\r\r\n"}}},
 };
 
