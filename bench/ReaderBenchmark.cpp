@@ -105,23 +105,14 @@ void BM_GetlineCardsEcho(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_ReadRawDeck)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_GetlineBaseline)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_GetlineCardsEcho)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+// The same deck sizes for the reader and both baselines.
+void LineCounts(benchmark::internal::Benchmark* bench) {
+  for (const std::int64_t lines : {1000, 100000, 1000000}) bench->Arg(lines);
+  bench->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_ReadRawDeck)->Apply(LineCounts);
+BENCHMARK(BM_GetlineBaseline)->Apply(LineCounts);
+BENCHMARK(BM_GetlineCardsEcho)->Apply(LineCounts);
 
 }  // namespace
