@@ -326,10 +326,10 @@ const RunCase kRuns[] = {
     {"NullDeviceIsAnEmptyDeck", kNullDevice + "\n" + kNullDevice + "\nq\n",
      kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
     {"BinaryDecks",
-     "nul.bin\nhigh.bin\nq\n",
+     "cut-at-nul.bin\nhigh.bin\nq\n",
      kBanner + kFirstPrompt + OneCardDeck("\xFF\xFE\x80\xC3\x28") +
          kSecondPrompt + OneCardDeck(BytesFrom(1).substr(0, 39)),
-     {{"nul.bin", kNulBinary}, {"high.bin", kHighBinary}}},
+     {{"cut-at-nul.bin", kNulBinary}, {"high.bin", kHighBinary}}},
     {"OneMegabyteLine",
      "long.txt\ngolem.txt\nq\n",
      kBanner + kFirstPrompt + OneCardDeck(std::string(39, 'w')) +
