@@ -65,13 +65,6 @@ std::string Repeat(const std::string& text, int times) {
   return result;
 }
 
-// Every byte value once, in order: the line feed splits it in two lines.
-std::string EveryByteValue() {
-  std::string bytes;
-  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
-  return bytes;
-}
-
 std::string ByteRange(int first, int last) {
   std::string bytes;
   for (int value = first; value <= last; ++value) {
@@ -117,7 +110,8 @@ const DeckCase kDecks[] = {
     {"Utf8CutInsideCharacter",
      Repeat(kEAcute, 20) + "\n",
      {Repeat(kEAcute, 19) + "\xC3"}},
-    {"EveryByteValue", EveryByteValue(), {"", ByteRange(11, 49)}},
+    // Every byte value once, in order: the line feed splits it in two lines.
+    {"EveryByteValue", ByteRange(0, 255), {"", ByteRange(11, 49)}},
     {"BinaryLines",
      std::string("\xFF\xFE\x80\n\x01\x7F\0\xC3\n\0\0\n\x9F\r\n", 15),
      {"\xFF\xFE\x80", "\x01\x7F", "", "\x9F"}},
