@@ -1,46 +1,62 @@
 #include "CardList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-// Splits a byte stream into card names: a line ends at a line feed or at the
+// Splits a byte source into card names: a line ends at a line feed or at the
 // end of the input, one carriage return ending a line is dropped, and a name
 // is cut at a NUL and after kNameLimit bytes. However long a line is, only
 // kNameLimit of its bytes are held.
 class DeckLineReader {
  public:
-  explicit DeckLineReader(std::streambuf& source) : source_(source) {}
+  enum class Result { kLine, kEnd, kError };
 
-  // Sets name to the next line's name. Returns false when no line is left.
-  bool Next(std::string& name);
+  explicit DeckLineReader(const ByteSource& source) : source_(source) {}
+
+  // Sets name to the next line's name. A line cut off by a read error is no
+  // line: then the result is kError.
+  Result Next(std::string& name);
 
  private:
-  bool Refill();
+  // Asks the source once, so that a line shows as soon as its line feed has
+  // arrived. After the end of input or an error it asks no more.
+  Result Refill();
 
-  std::streambuf& source_;
+  const ByteSource& source_;
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
+  Result ended_ = Result::kLine;
 };
 
-bool DeckLineReader::Next(std::string& name) {
+DeckLineReader::Result DeckLineReader::Next(std::string& name) {
   name.clear();
   std::size_t length = 0;  // Every byte of the line, kept or not.
   char last = '\0';
   bool cutAtNul = false;
   for (;;) {
-    if (begin_ == end_ && !Refill()) {
-      if (length == 0) return false;  // The input ended with a line break.
-      break;
+    if (begin_ == end_) {
+      const Result refill = Refill();
+      if (refill == Result::kError) return refill;
+      if (refill == Result::kEnd) {
+        if (length == 0) return refill;  // The input ended with a line break.
+        break;
+      }
     }
     const auto available = static_cast<std::size_t>(end_ - begin_);
     const auto* lineFeed =
@@ -71,17 +87,59 @@ bool DeckLineReader::Next(std::string& name) {
   // The carriage return is the line's last byte, so it was kept only if every
   // byte was.
   if (last == '\r' && name.size() == length) name.pop_back();
-  return true;
+  return Result::kLine;
 }
 
-bool DeckLineReader::Refill() {
-  const std::streamsize got = source_.sgetn(
-      buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  if (got <= 0) return false;  // End of input, or a read error: both end it.
+DeckLineReader::Result DeckLineReader::Refill() {
+  if (ended_ != Result::kLine) return ended_;
+  const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
+  if (got <= 0) {
+    ended_ = got == 0 ? Result::kEnd : Result::kError;
+    return ended_;
+  }
   begin_ = buffer_.data();
   end_ = begin_ + got;
-  return true;
+  return Result::kLine;
 }
+
+// A deck file open for reading, closed with this object. The reader reads it
+// through the C library's file descriptors, whose read() reports an error as
+// an error on every platform and returns whatever has arrived.
+class DeckFile {
+ public:
+  explicit DeckFile(const std::string& fileName)
+#ifdef _WIN32
+      : fd_(_open(fileName.c_str(), _O_RDONLY | _O_BINARY)){}
+#else
+      : fd_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
+  }
+#endif
+        DeckFile(const DeckFile&) = delete;
+  DeckFile& operator=(const DeckFile&) = delete;
+  ~DeckFile() {
+#ifdef _WIN32
+    if (fd_ >= 0) _close(fd_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  std::ptrdiff_t Read(char* buffer, std::size_t size) const {
+    for (;;) {
+#ifdef _WIN32
+      const int got = _read(fd_, buffer, static_cast<unsigned>(size));
+#else
+      const ssize_t got = read(fd_, buffer, size);
+#endif
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -96,22 +154,27 @@ CardList::~CardList() { DeleteCards(head); }
 // The name is taken by value, as the interface has it.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
-#ifndef _WIN32
-  // A directory opens as a stream here and then reads as empty. (Windows
-  // refuses to open one, and converting a name there could throw.)
-  std::error_code error;
-  if (std::filesystem::is_directory(fileName, error)) return -1;
-#endif
-  // Binary on every platform: the line-break rule is applied here, the same
-  // everywhere.
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file.is_open()) return -1;
+  // No file name holds a NUL; the C library would open a shorter name.
+  if (fileName.find('\0') != std::string::npos) return -1;
+  const DeckFile file(fileName);
+  if (!file.IsOpen()) return -1;
+  // A directory opens here and then fails its first read, so it is not found
+  // either.
+  return ReadCards(
+      [&file](char* buffer, std::size_t size) {
+        return file.Read(buffer, size);
+      },
+      out);
+}
 
-  DeckLineReader reader(*file.rdbuf());
+std::int32_t CardList::ReadCards(const ByteSource& source, std::ostream& out) {
+  DeckLineReader reader(source);
   std::int32_t n = 0;
   std::string name;
+  DeckLineReader::Result result = DeckLineReader::Result::kLine;
   // The count must stay representable, even for an endless device.
-  while (n < std::numeric_limits<std::int32_t>::max() && reader.Next(name)) {
+  while (n < std::numeric_limits<std::int32_t>::max() &&
+         (result = reader.Next(name)) == DeckLineReader::Result::kLine) {
     auto* card = new Card(name);
     ++n;
     // Flush each line: the echo shows the deck as it is read.
@@ -123,6 +186,9 @@ std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
     }
     tail = card;
   }
+  // A deck that could not be read to its end is not a deck; the cards read so
+  // far stay in the chain, to be released with the list.
+  if (result == DeckLineReader::Result::kError) return -1;
   if (n < kShortDeck) {
     out << "WARNING: Deck size less than 40 cards" << std::endl;
   }

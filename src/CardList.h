@@ -12,6 +12,12 @@
 
 using Pause = std::function<void(std::chrono::milliseconds)>;
 
+// Reads up to size bytes into buffer, as POSIX read() does: returns how many
+// arrived (waiting only until some have), 0 at the end of the input, or a
+// negative number on a read error.
+using ByteSource =
+    std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+
 // Blocks the calling thread for duration; the shuffle's pause by default.
 void SleepFor(std::chrono::milliseconds duration);
 
@@ -29,15 +35,23 @@ class CardList {
   // Releases the chain from head.
   virtual ~CardList();
 
-  // Appends one card per line of the file, echoing each name, then warns if
-  // fewer than kShortDeck cards were read and reports the count, which it
-  // stores in count. A line ends at a line feed or at the end of the file, so
-  // a final line break starts no card; one carriage return ending a line is
-  // dropped; a name is cut at a NUL and after kNameLimit bytes.
-  // Returns 0, or -1 when the file cannot be opened or is a directory (then
-  // nothing is printed and the list is unchanged).
+  // Appends one card per line of the file, echoing each name as soon as its
+  // line has arrived, then warns if fewer than kShortDeck cards were read and
+  // reports the count, which it stores in count. A line ends at a line feed
+  // or at the end of the file, so a final line break starts no card; one
+  // carriage return ending a line is dropped; a name is cut at a NUL and after
+  // kNameLimit bytes.
+  // Returns 0; or -1 when the file cannot be opened (a name holding a NUL, a
+  // directory), and then nothing is printed and the list is unchanged; or -1
+  // when a read fails, and then the cards echoed so far stay in the chain,
+  // count stays 0 and neither report line is printed.
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
+
+  // ReadRawDeck's work on a source other than a file: asks source for bytes
+  // until it reports the end of the input (once) or an error.
+  std::int32_t ReadCards(const ByteSource& source,
+                         std::ostream& out = std::cout);
 
   // Writes the name of each card from first to the end of its chain, one line
   // each. Writes nothing for a null first.

@@ -1,13 +1,45 @@
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 #include "Card.h"
 #include "CardList.h"
 
 namespace {
+
+// Longer than any path that can be opened here, so a longer word is no file.
+constexpr std::size_t kFileNameLimit = 4096;
+
+// Reads one white-space-delimited word from in into word, as operator>>
+// does: leading white space is skipped and the white space after the word
+// stays unread. Returns false when the word is longer than kFileNameLimit;
+// it is then read to its end without being held.
+bool ReadFileName(std::streambuf& in, std::string& word) {
+  using Traits = std::streambuf::traits_type;
+  const auto isSpace = [](Traits::int_type c) {
+    return std::isspace(static_cast<unsigned char>(Traits::to_char_type(c))) !=
+           0;
+  };
+  word.clear();
+  Traits::int_type c = in.sgetc();
+  while (!Traits::eq_int_type(c, Traits::eof()) && isSpace(c)) c = in.snextc();
+  bool fits = true;
+  while (!Traits::eq_int_type(c, Traits::eof()) && !isSpace(c)) {
+    if (word.size() < kFileNameLimit) {
+      word += Traits::to_char_type(c);
+    } else {
+      fits = false;
+    }
+    c = in.snextc();
+  }
+  if (!fits) word.clear();
+  return fits;
+}
 
 // Asks for one player's deck, reads it into deck and shuffles its cards into
 // shuffled, which then holds them all. Returns false when the deck was not
@@ -16,9 +48,9 @@ bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
               std::unique_ptr<CardList>& deck,
               std::unique_ptr<CardList>& shuffled) {
   std::cout << prompt << std::flush;
-  std::cin >> fileName;
+  const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName);
   deck = std::make_unique<CardList>(player);
-  if (deck->ReadRawDeck(fileName) != 0) {
+  if (!nameFits || deck->ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
     return false;
   }
@@ -32,13 +64,28 @@ bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
   return true;
 }
 
-// Reads lines until one is exactly "q". The end of input ends the wait too,
-// since no "q" can follow it.
+// Reads lines until one is exactly "q", holding only the first bytes of
+// each: enough to tell "q" and "q\r" from every longer line. The end of input
+// ends the wait too, since no "q" can follow it.
 void WaitForQuit(std::string& quitLine) {
+  using Traits = std::streambuf::traits_type;
+  constexpr std::size_t kHeld = 3;
+  std::streambuf& in = *std::cin.rdbuf();
   while (quitLine != "q") {
-    if (!std::getline(std::cin, quitLine)) return;
+    quitLine.clear();
+    std::size_t length = 0;
+    Traits::int_type c = in.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) return;
+    for (; !Traits::eq_int_type(c, Traits::eof()) &&
+           !Traits::eq_int_type(c, Traits::to_int_type('\n'));
+         c = in.sbumpc()) {
+      if (++length <= kHeld) quitLine += Traits::to_char_type(c);
+    }
     // "q" ended by a carriage return quits on every platform.
-    if (!quitLine.empty() && quitLine.back() == '\r') quitLine.pop_back();
+    if (length == quitLine.size() && !quitLine.empty() &&
+        quitLine.back() == '\r') {
+      quitLine.pop_back();
+    }
   }
 }
 
