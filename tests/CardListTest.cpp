@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -151,6 +153,84 @@ INSTANTIATE_TEST_SUITE_P(Decks, ReadRawDeckTest, testing::ValuesIn(kDecks),
                            return std::string(row.param.name);
                          });
 
+// One read() of a source: bytes, the end of input (empty), or an error.
+using Read = std::optional<std::string>;
+const Read kEnd = std::string();
+const Read kFail = std::nullopt;
+
+struct SourceCase {
+  const char* name;
+  std::vector<Read> reads;  // Ends with kEnd or kFail.
+  std::int32_t result;
+  std::vector<std::string> chain;
+};
+
+const SourceCase kSources[] = {
+    {"ErrorAtFirstRead", {kFail}, -1, {}},
+    {"ErrorAfterALine", {"Tide Golem\n", kFail}, -1, {"Tide Golem"}},
+    {"LineCutOffByAnErrorIsNoCard",
+     {"Tide Golem\nEmber", " Wisp", kFail},
+     -1,
+     {"Tide Golem"}},
+    {"OneEndOfInputEndsTheDeck",
+     {"Tide Golem\n", kEnd, "Ember Wisp\n"},
+     0,
+     {"Tide Golem"}},
+    {"LinesSplitAcrossReads",
+     {"Tide ", "Golem\r", "\nEmber Wisp", kEnd},
+     0,
+     {"Tide Golem", "Ember Wisp"}},
+    {"LongLineAcrossReads",
+     {k39, "yyyy\r", "\nnext\n", kEnd},
+     0,
+     {k39, "next"}},
+};
+
+TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
+  for (const SourceCase& row : kSources) {
+    SCOPED_TRACE(row.name);
+    CardList list(0);
+    std::ostringstream out;
+    std::size_t next = 0;
+    std::size_t lineFeeds = 0;  // In every byte handed out so far.
+    const std::int32_t result = list.ReadCards(
+        [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
+          // Every line whose line feed has arrived is on screen before the
+          // reader waits for more.
+          const std::string shown = out.str();
+          EXPECT_EQ(static_cast<std::size_t>(
+                        std::count(shown.begin(), shown.end(), '\n')),
+                    lineFeeds);
+          if (next == row.reads.size() ||
+              (next > 0 &&
+               (!row.reads[next - 1] || row.reads[next - 1]->empty()))) {
+            ADD_FAILURE() << "read after the end of input or an error";
+            return 0;
+          }
+          const Read& read = row.reads[next++];
+          if (!read) return -1;
+          EXPECT_LE(read->size(), size);
+          std::copy(read->begin(), read->end(), buffer);
+          lineFeeds += static_cast<std::size_t>(
+              std::count(read->begin(), read->end(), '\n'));
+          return static_cast<std::ptrdiff_t>(read->size());
+        },
+        out);
+
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(Names(list.head), row.chain);
+    std::string echo = Lines(row.chain);
+    if (row.result == 0) {
+      echo += "WARNING: Deck size less than 40 cards\ncards read: " +
+              std::to_string(row.chain.size()) + "\n";
+    }
+    EXPECT_EQ(out.str(), echo);
+    EXPECT_EQ(list.count, row.result == 0
+                              ? static_cast<std::int32_t>(row.chain.size())
+                              : 0);
+  }
+}
+
 TEST(ReadRawDeckTest, UnopenablePathsAreNotFound) {
   TempDir dir;
   const std::string file = dir.Write("deck.txt", "Tide Golem\n");
@@ -159,6 +239,7 @@ TEST(ReadRawDeckTest, UnopenablePathsAreNotFound) {
       (dir.path() / "missing.txt").string(),
       dir.path().string(),
       file + "/inside.txt",
+      file + std::string("\0.bak", 5),  // Would open file, cut at the NUL.
   };
   std::error_code error;
   fs::create_symlink(dir.path() / "gone.txt", dir.path() / "dangling.txt",

@@ -19,11 +19,21 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_HAS_ASAN 1
+#endif
 #endif
 
 namespace fs = std::filesystem;
@@ -72,6 +82,10 @@ class Program {
   // still runs after timeout.
   std::optional<int> Wait(milliseconds timeout);
 
+  // Returns the most memory the program held at once, in KiB, once it has
+  // ended and where the platform tells.
+  std::optional<long> PeakKiB() const { return peakKiB_; }
+
   std::string Output() const { return ReadTranscript(outPath_); }
   std::string Errors() const { return ReadFile(errPath_); }
 
@@ -93,6 +107,7 @@ class Program {
   fs::path outPath_;
   fs::path errPath_;
   std::optional<int> status_;
+  std::optional<long> peakKiB_;
 #ifdef _WIN32
   HANDLE process_ = nullptr;
   HANDLE input_ = nullptr;
@@ -164,6 +179,10 @@ std::optional<int> Program::Wait(milliseconds timeout) {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     status_ = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process_, &memory, sizeof(memory))) {
+      peakKiB_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
     CloseHandle(process_);
     process_ = nullptr;
   }
@@ -222,8 +241,10 @@ std::optional<int> Program::Wait(milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_ && pid_ > 0) {
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    rusage usage{};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      peakKiB_ = usage.ru_maxrss;  // KiB on Linux.
       pid_ = -1;
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
@@ -323,6 +344,16 @@ const RunCase kRuns[] = {
     {"EndOfInputAtFirstQuitLine", "golem.txt\nwisp.txt", kFullRun},
     {"EndOfInputAfterSecondName", "golem.txt\nwisp.txt\n", kFullRun},
     {"OnlyWhiteSpaceInput", " \n\t\r\n\n", kBanner + kFirstPrompt + kNotFound},
+    // Cut at the NUL, the name would open golem.txt.
+    {"NulInFileNameIsNotFound", std::string("golem.txt\0.bak wisp.txt\n", 24),
+     kBanner + kFirstPrompt + kNotFound},
+#ifdef __linux__
+    // Opens, and its first read fails.
+    {"ReadErrorInFirstDeckIsNotFound", "/proc/self/mem\ngolem.txt\n",
+     kBanner + kFirstPrompt + kNotFound},
+    {"ReadErrorInSecondDeckIsNotFound", "golem.txt\n/proc/self/mem\nq\n",
+     kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound},
+#endif
     {"NullDeviceIsAnEmptyDeck", kNullDevice + "\n" + kNullDevice + "\nq\n",
      kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
     {"BinaryDecks",
@@ -462,5 +493,69 @@ TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
   // Seven steps, each followed by its pause: a lower bound only.
   EXPECT_GE(elapsed, milliseconds(7 * 301));
 }
+
+// Input that never ends a word or a line is read through, not held.
+TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
+  // Sent a block at a time: the child's peak counts the pages it shared
+  // with this process before it started the program.
+  const std::string block(std::size_t{1} << 20, 'q');
+  constexpr int kBlocks = 64;
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+    std::string transcript;
+  } kInputs[] = {
+      {"FileNameWord", "", "", kBanner + kFirstPrompt + kNotFound},
+      {"QuitLine", "golem.txt\nwisp.txt\n", "\nq\n", kFullRun},
+  };
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input.name);
+    Program program(dir_.path());
+    program.Send(input.before);
+    for (int i = 0; i < kBlocks; ++i) program.Send(block);
+    program.Send(input.after);
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(kRunLimit), 0);
+    EXPECT_EQ(program.Output(), input.transcript);
+    EXPECT_EQ(program.Errors(), "");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QUORVANE_HAS_ASAN)
+    // The sanitizers' shadow memory alone is more than this.
+    ASSERT_TRUE(program.PeakKiB());
+    EXPECT_LT(*program.PeakKiB(), 16 * 1024);
+#endif
+  }
+}
+
+#ifndef _WIN32
+// A deck whose writer is slow: each line must show as soon as it has come,
+// and the writer's one end of input ends the deck.
+TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
+  const fs::path fifo = dir_.path() / "slow.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Program program(dir_.path());
+  program.Send("slow.txt\n");
+  program.CloseInput();
+  // Without a reader the open fails at once; it succeeds once the program
+  // has opened its end.
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_GE(writer, 0) << "the program never opened the deck";
+  const std::string line = "Tide Golem\n";
+  ASSERT_EQ(write(writer, line.data(), line.size()),
+            static_cast<ssize_t>(line.size()));
+  EXPECT_TRUE(
+      program.WaitForOutput(kBanner + kFirstPrompt + line, milliseconds(2000)))
+      << "echo held back while the writer waits";
+  close(writer);
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(),
+            kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound);
+}
+#endif
 
 }  // namespace
