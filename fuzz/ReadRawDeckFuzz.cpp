@@ -1,18 +1,21 @@
-// Reads the input bytes as a deck file and checks the chain against the
-// line rules, computed here on their own.
+// Reads the input bytes as a deck, handed to the reader in chunks of a size
+// the first byte picks, with a read error after as many chunks as the second
+// byte says (none when it is 0). Checks the chain against the line rules,
+// computed here on their own: all the lines when the input was read to its
+// end, only the lines completed before the error when a read failed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Card.h"
 #include "CardList.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -45,13 +48,34 @@ std::vector<std::string> ExpectedNames(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const TempDir dir;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string path = dir.Write("deck.txt", text);
+  if (size < 2) return 0;
+  const std::size_t chunk = data[0];       // 0: as much as the reader asks for.
+  const std::size_t failAtRead = data[1];  // 0: no read error.
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
+  std::size_t delivered = 0;
+  std::size_t reads = 0;
+  bool failed = false;
+  bool ended = false;
   CardList list(0);
   std::ostream discard(nullptr);
-  Check(list.ReadRawDeck(path, discard) == 0, "a written file was not read");
+  const std::int32_t result = list.ReadCards(
+      [&](char* buffer, std::size_t room) -> std::ptrdiff_t {
+        Check(!failed && !ended, "read again after an error or the end");
+        Check(room > 0, "asked for no bytes");
+        if (failAtRead != 0 && ++reads == failAtRead) {
+          failed = true;
+          return -1;
+        }
+        std::size_t n = std::min(text.size() - delivered, room);
+        if (chunk != 0) n = std::min(n, chunk);
+        if (n == 0) ended = true;
+        std::memcpy(buffer, text.data() + delivered, n);
+        delivered += n;
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      discard);
+  Check(failed || ended, "stopped before the end of the input");
 
   std::vector<std::string> names;
   const Card* last = nullptr;
@@ -62,9 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     names.push_back(card->name);
     last = card;
   }
-  Check(static_cast<std::size_t>(list.count) == names.size(),
-        "count is not the chain's length");
   Check(list.tail == last, "tail is not the last card");
-  Check(names == ExpectedNames(text), "names differ from the file's lines");
+  if (failed) {
+    // A line the error cut off is no card.
+    const std::string arrived = text.substr(0, delivered);
+    const std::string whole = arrived.substr(0, arrived.rfind('\n') + 1);
+    Check(result == -1, "a failed read was not reported");
+    Check(list.count == 0, "a failed deck has a count");
+    Check(names == ExpectedNames(whole), "names differ before the error");
+  } else {
+    Check(result == 0, "a deck read to its end was not accepted");
+    Check(static_cast<std::size_t>(list.count) == names.size(),
+          "count is not the chain's length");
+    Check(names == ExpectedNames(text), "names differ from the lines");
+  }
   return 0;
 }
