@@ -527,35 +527,116 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
   }
 }
 
-#ifndef _WIN32
+// The writing end of a pipe that the program opens as a deck: a FIFO, or on
+// Windows a named pipe.
+class DeckPipe {
+ public:
+  explicit DeckPipe(const fs::path& dir);
+  DeckPipe(const DeckPipe&) = delete;
+  DeckPipe& operator=(const DeckPipe&) = delete;
+  ~DeckPipe() { Close(); }
+
+  // The name to give at the prompt.
+  const std::string& Name() const { return name_; }
+  // Returns true once the program has opened the pipe, false if it has not
+  // after timeout.
+  bool Connect(milliseconds timeout);
+  bool Write(const std::string& text);
+  // The reader then sees the end of its input.
+  void Close();
+
+ private:
+  std::string name_;
+#ifdef _WIN32
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#else
+  fs::path path_;
+  int fd_ = -1;
+#endif
+};
+
+#ifdef _WIN32
+
+DeckPipe::DeckPipe(const fs::path& dir)
+    : name_("\\\\.\\pipe\\" + dir.filename().string()) {
+  // No waiting while unconnected, so that Connect can give up.
+  pipe_ =
+      CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND,
+                       PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+}
+
+bool DeckPipe::Connect(milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pipe_ != INVALID_HANDLE_VALUE &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (!ConnectNamedPipe(pipe_, nullptr) &&
+        GetLastError() == ERROR_PIPE_CONNECTED) {
+      DWORD wait = PIPE_WAIT;
+      return SetNamedPipeHandleState(pipe_, &wait, nullptr, nullptr) != 0;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return false;
+}
+
+bool DeckPipe::Write(const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(pipe_, text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) &&
+         written == text.size();
+}
+
+void DeckPipe::Close() {
+  if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+  pipe_ = INVALID_HANDLE_VALUE;
+}
+
+#else
+
+DeckPipe::DeckPipe(const fs::path& dir)
+    : name_("slow.txt"), path_(dir / name_) {
+  mkfifo(path_.c_str(), 0600);
+}
+
+bool DeckPipe::Connect(milliseconds timeout) {
+  // Without a reader the open fails at once.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
+    fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) std::this_thread::sleep_for(milliseconds(5));
+  }
+  return fd_ >= 0;
+}
+
+bool DeckPipe::Write(const std::string& text) {
+  return write(fd_, text.data(), text.size()) ==
+         static_cast<ssize_t>(text.size());
+}
+
+void DeckPipe::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+#endif
+
 // A deck whose writer is slow: each line must show as soon as it has come,
 // and the writer's one end of input ends the deck.
 TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
-  const fs::path fifo = dir_.path() / "slow.txt";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DeckPipe deck(dir_.path());
   Program program(dir_.path());
-  program.Send("slow.txt\n");
+  program.Send(deck.Name() + "\n");
   program.CloseInput();
-  // Without a reader the open fails at once; it succeeds once the program
-  // has opened its end.
-  int writer = -1;
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
-  }
-  ASSERT_GE(writer, 0) << "the program never opened the deck";
+  ASSERT_TRUE(deck.Connect(kRunLimit)) << "the program never opened the deck";
   const std::string line = "Tide Golem\n";
-  ASSERT_EQ(write(writer, line.data(), line.size()),
-            static_cast<ssize_t>(line.size()));
+  ASSERT_TRUE(deck.Write(line));
   EXPECT_TRUE(
       program.WaitForOutput(kBanner + kFirstPrompt + line, milliseconds(2000)))
       << "echo held back while the writer waits";
-  close(writer);
+  deck.Close();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
   EXPECT_EQ(program.Output(),
             kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound);
 }
-#endif
 
 }  // namespace
