@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         std::size_t n = std::min(text.size() - delivered, room);
         if (chunk != 0) n = std::min(n, chunk);
         if (n == 0) ended = true;
-        std::memcpy(buffer, text.data() + delivered, n);
+        std::copy_n(text.data() + delivered, n, buffer);
         delivered += n;
         return static_cast<std::ptrdiff_t>(n);
       },
