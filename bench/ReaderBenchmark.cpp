@@ -73,6 +73,8 @@ void BM_GetlineBaseline(benchmark::State& state) {
 
 // The baseline plus the work the reader must do besides reading: a card per
 // line and a flushed echo of it. What the reader costs beyond this is its own.
+// The loop copies the reader's append and echo on purpose: calling the reader
+// would time the reader against itself.
 void BM_GetlineCardsEcho(benchmark::State& state) {
   const std::string& path = DeckOfLines(state.range(0));
   DiscardBuf sink;

@@ -24,9 +24,7 @@ void Check(bool holds, const char* what) {
   std::abort();
 }
 
-// The names the file's lines give: a final line break starts no card, one
-// carriage return ending a line is dropped, a NUL cuts the name, and at most
-// kNameLimit bytes are kept.
+// The names the lines of text give, worked out apart from the reader.
 std::vector<std::string> ExpectedNames(const std::string& text) {
   std::vector<std::string> names;
   std::size_t start = 0;

@@ -23,6 +23,12 @@ void SleepFor(std::chrono::milliseconds duration);
 
 // A deck held as a singly linked chain. The list owns the chain from head;
 // every card is in exactly one chain at a time.
+//
+// A list is filled in one of two ways. ReadRawDeck fills a deck list: head,
+// tail and count then describe its chain. The driver keeps a shuffle's result
+// in a second list by setting head alone, so a shuffled list has tail null
+// and count 0, and the deck list it came from is emptied (head and tail
+// null). No operation here reads tail or count of a list it did not fill.
 class CardList {
  public:
   static constexpr std::int32_t kShortDeck = 40;
@@ -60,19 +66,23 @@ class CardList {
   // Releases first and every card after it.
   static void DeleteCards(Card* first);
 
-  // Seeds rand() with seed and moves the cards of the chain from source, one
-  // random pick per step, onto the end of a new chain, tracing every step to
-  // out and pausing kStepPause after it. Returns the new chain's first card,
-  // which then owns every card, or null when count is 0 or less.
-  // REQUIRES: count is the length of the chain from source.
+  // Seeds rand() with seed and moves count cards of the chain from source,
+  // one random pick per step, onto the end of a new chain, tracing every step
+  // to out and pausing kStepPause after it. Returns the new chain's first
+  // card, or null when count is 0 or less. Given the chain's length, as a
+  // read deck's count is, it moves every card and the new chain owns them
+  // all. Should the chain end before count cards have moved, the shuffle ends
+  // with it.
   static Card* ShuffleList(Card* source, int seed, std::int32_t count,
                            std::ostream& out = std::cout,
                            const Pause& pause = SleepFor);
 
-  Card* head = nullptr;
-  Card* tail = nullptr;  // The reader's append point.
+  Card* head = nullptr;  // Null when the list holds no cards.
+  Card* tail = nullptr;  // The reader's append point; set by ReadRawDeck only.
+  // Whose list this is: 0 for the first player, 1 for the second. Nothing
+  // reads it; it tells the lists apart when one is looked at in a debugger.
   std::int32_t player;
-  std::int32_t count = 0;
+  std::int32_t count = 0;  // Cards read by ReadRawDeck; 0 until it succeeds.
 };
 
 #endif  // QUORVANE_CARDLIST_H_

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Card.h"
@@ -279,27 +280,46 @@ class CountedCard : public Card {
   std::map<std::string, int>& releases_;
 };
 
-Card* CountedChain(const std::vector<std::string>& names,
-                   std::map<std::string, int>& releases) {
+// Links a card made by make for each name, in order, and returns the first.
+Card* Chain(
+    const std::vector<std::string>& names,
+    const std::function<Card*(const std::string&)>& make =
+        [](const std::string& name) { return new Card(name); }) {
   Card* head = nullptr;
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    Card* card = new CountedCard(*name, releases);
+    Card* card = make(*name);
     card->next = head;
     head = card;
   }
   return head;
 }
 
+Card* CountedChain(const std::vector<std::string>& names,
+                   std::map<std::string, int>& releases) {
+  return Chain(names, [&releases](const std::string& name) {
+    return new CountedCard(name, releases);
+  });
+}
+
 TEST(ReleaseTest, ListReleasesEachCardOnce) {
-  std::map<std::string, int> releases;
-  {
-    CardList list(0);
-    list.head =
-        CountedChain({"Tide Golem", "Ember Wisp", "Moss Drake"}, releases);
+  const struct {
+    const char* name;
+    std::vector<std::string> cards;
+  } kLists[] = {
+      {"ThreeCards", {"Tide Golem", "Ember Wisp", "Moss Drake"}},
+      {"NoCards", {}},  // A null head: nothing to release.
+  };
+  for (const auto& row : kLists) {
+    SCOPED_TRACE(row.name);
+    std::map<std::string, int> releases;
+    {
+      CardList list(0);
+      list.head = CountedChain(row.cards, releases);
+    }
+    std::map<std::string, int> once;
+    for (const auto& card : row.cards) once[card] = 1;
+    EXPECT_EQ(releases, once);
   }
-  EXPECT_EQ(releases,
-            (std::map<std::string, int>{
-                {"Tide Golem", 1}, {"Ember Wisp", 1}, {"Moss Drake", 1}}));
 }
 
 TEST(ReleaseTest, DeleteCardsReleasesFromTheGivenCardOn) {
@@ -313,12 +333,6 @@ TEST(ReleaseTest, DeleteCardsReleasesFromTheGivenCardOn) {
             (std::map<std::string, int>{{"Ember Wisp", 1}, {"Moss Drake", 1}}));
   CardList::DeleteCards(head);
   EXPECT_EQ(releases["Tide Golem"], 1);
-}
-
-TEST(ReleaseTest, NullHeadReleasesNothing) {
-  CardList::DeleteCards(nullptr);
-  CardList list(1);  // Its destructor must not touch a card.
-  EXPECT_EQ(list.head, nullptr);
 }
 
 TEST(ReleaseTest, MillionCardDeckReadsAndReleasesWithoutRecursion) {
@@ -355,18 +369,6 @@ std::string ModelTrace(std::vector<std::string> source, int seed) {
     trace += TraceStep(source, result, static_cast<std::size_t>(offset));
   }
   return trace;
-}
-
-Card* Chain(const std::vector<std::string>& names) {
-  CardList list(0);
-  for (const auto& name : names) {
-    auto* card = new Card(name);
-    (list.head == nullptr ? list.head : list.tail->next) = card;
-    list.tail = card;
-  }
-  Card* head = list.head;
-  list.head = nullptr;
-  return head;
 }
 
 // Runs a shuffle into out, recording its pauses.
