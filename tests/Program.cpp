@@ -1,0 +1,263 @@
+#include "Program.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string ReadTranscript(const fs::path& path) {
+  std::string text = ReadFile(path);
+#ifdef _WIN32
+  std::string::size_type at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+#endif
+  return text;
+}
+
+bool Program::WaitForOutput(const std::string& text,
+                            milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Output() != text) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// A cross build names the program by a path with no drive, such as Wine's
+// view of a Unix path; it lies on the drive the tests run from.
+fs::path ProgramPath() {
+  fs::path exe = QUORVANE_EXE;
+  if (exe.has_root_name()) return exe;
+  std::wstring self(MAX_PATH, L'\0');
+  const DWORD length =
+      GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  self.resize(length);
+  return (fs::path(self).root_name() / exe).make_preferred();
+}
+
+}  // namespace
+
+void Program::Start(const fs::path& dir) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE childInput = nullptr;
+  if (!CreatePipe(&childInput, &input_, &inherit, 0)) return;
+  SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+  auto create = [&](const fs::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out = create(outPath_);
+  HANDLE err = create(errPath_);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = childInput;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  std::wstring command = L"\"" + ProgramPath().wstring() + L"\"";
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, dir.c_str(), &startup, &info)) {
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+  }
+  CloseHandle(childInput);
+  CloseHandle(out);
+  CloseHandle(err);
+}
+
+void Program::Send(const std::string& text) {
+  DWORD written = 0;
+  WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &written,
+            nullptr);
+}
+
+void Program::CloseInput() {
+  if (input_ != nullptr) CloseHandle(input_);
+  input_ = nullptr;
+}
+
+std::optional<int> Program::Wait(milliseconds timeout) {
+  if (!status_ && process_ != nullptr &&
+      WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) ==
+          WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    status_ = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process_, &memory, sizeof(memory))) {
+      peakKiB_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+  return status_;
+}
+
+void Program::Kill() {
+  if (process_ == nullptr) return;
+  TerminateProcess(process_, 1);
+  WaitForSingleObject(process_, INFINITE);
+  CloseHandle(process_);
+  process_ = nullptr;
+}
+
+#else
+
+void Program::Start(const fs::path& dir) {
+  signal(SIGPIPE, SIG_IGN);  // The program may end before reading it all.
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return;
+  const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out =
+        open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err =
+        open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 ||
+        dup2(pipeEnds[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[0]);
+  input_ = pipeEnds[1];
+}
+
+void Program::Send(const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = write(input_, text.data() + sent, text.size() - sent);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+void Program::CloseInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+std::optional<int> Program::Wait(milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_ && pid_ > 0) {
+    int raw = 0;
+    rusage usage{};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      peakKiB_ = usage.ru_maxrss;  // KiB on Linux.
+      pid_ = -1;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    } else {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+  return status_;
+}
+
+void Program::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+#endif
+
+#ifdef _WIN32
+
+DeckPipe::DeckPipe(const fs::path& dir)
+    : name_("\\\\.\\pipe\\" + dir.filename().string()) {
+  // No waiting while unconnected, so that Connect can give up.
+  pipe_ =
+      CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND,
+                       PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+}
+
+bool DeckPipe::Connect(milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pipe_ != INVALID_HANDLE_VALUE &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (!ConnectNamedPipe(pipe_, nullptr) &&
+        GetLastError() == ERROR_PIPE_CONNECTED) {
+      DWORD wait = PIPE_WAIT;
+      return SetNamedPipeHandleState(pipe_, &wait, nullptr, nullptr) != 0;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return false;
+}
+
+bool DeckPipe::Write(const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(pipe_, text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) &&
+         written == text.size();
+}
+
+void DeckPipe::Close() {
+  if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+  pipe_ = INVALID_HANDLE_VALUE;
+}
+
+#else
+
+DeckPipe::DeckPipe(const fs::path& dir)
+    : name_("slow.txt"), path_(dir / name_) {
+  mkfifo(path_.c_str(), 0600);
+}
+
+bool DeckPipe::Connect(milliseconds timeout) {
+  // Without a reader the open fails at once.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
+    fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) std::this_thread::sleep_for(milliseconds(5));
+  }
+  return fd_ >= 0;
+}
+
+bool DeckPipe::Write(const std::string& text) {
+  return write(fd_, text.data(), text.size()) ==
+         static_cast<ssize_t>(text.size());
+}
+
+void DeckPipe::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+#endif

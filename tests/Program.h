@@ -1,0 +1,98 @@
+#ifndef QUORVANE_TESTS_PROGRAM_H_
+#define QUORVANE_TESTS_PROGRAM_H_
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
+// Returns the bytes of the file at path, or nothing if it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+// Returns the file at path as the program wrote it to standard output, with
+// Windows' text-mode "\r\n" read as "\n".
+std::string ReadTranscript(const std::filesystem::path& path);
+
+// The built program, running in dir with its standard input fed by the test
+// and its standard output and error going to files in dir.
+class Program {
+ public:
+  explicit Program(const std::filesystem::path& dir)
+      : outPath_(dir / "stdout.txt"), errPath_(dir / "stderr.txt") {
+    Start(dir);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() {
+    CloseInput();
+    if (!Wait(std::chrono::milliseconds(0))) Kill();
+  }
+
+  void Send(const std::string& text);
+  void CloseInput();
+  // Returns the exit status once the program has ended, or nothing if it
+  // still runs after timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+  // Returns the most memory the program held at once, in KiB, once it has
+  // ended and where the platform tells.
+  std::optional<long> PeakKiB() const { return peakKiB_; }
+
+  std::string Output() const { return ReadTranscript(outPath_); }
+  std::string Errors() const { return ReadFile(errPath_); }
+
+  // Returns true once the output reads text, false if it still does not
+  // after timeout.
+  bool WaitForOutput(const std::string& text,
+                     std::chrono::milliseconds timeout) const;
+
+ private:
+  void Start(const std::filesystem::path& dir);
+  void Kill();
+
+  std::filesystem::path outPath_;
+  std::filesystem::path errPath_;
+  std::optional<int> status_;
+  std::optional<long> peakKiB_;
+#ifdef _WIN32
+  void* process_ = nullptr;  // HANDLEs, kept out of this header.
+  void* input_ = nullptr;
+#else
+  pid_t pid_ = -1;
+  int input_ = -1;
+#endif
+};
+
+// The writing end of a pipe that the program opens as a deck: a FIFO, or on
+// Windows a named pipe.
+class DeckPipe {
+ public:
+  explicit DeckPipe(const std::filesystem::path& dir);
+  DeckPipe(const DeckPipe&) = delete;
+  DeckPipe& operator=(const DeckPipe&) = delete;
+  ~DeckPipe() { Close(); }
+
+  // The name to give at the prompt.
+  const std::string& Name() const { return name_; }
+  // Returns true once the program has opened the pipe, false if it has not
+  // after timeout.
+  bool Connect(std::chrono::milliseconds timeout);
+  bool Write(const std::string& text);
+  // The reader then sees the end of its input.
+  void Close();
+
+ private:
+  std::string name_;
+#ifdef _WIN32
+  void* pipe_;  // A HANDLE.
+#else
+  std::filesystem::path path_;
+  int fd_ = -1;
+#endif
+};
+
+#endif  // QUORVANE_TESTS_PROGRAM_H_
