@@ -6,21 +6,23 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "Card.h"
 #include "CardList.h"
+#include "TestSupport.h"
 
 namespace {
 
 void BM_ShuffleUnpaced(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  Card* chain = nullptr;
-  for (std::int32_t i = n; i > 0; --i) {
-    auto* card = new Card(CardName(static_cast<std::uint64_t>(i)));
-    card->next = chain;
-    chain = card;
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    names.push_back(CardName(static_cast<std::uint64_t>(i)));
   }
+  Card* chain = Chain(names);
   DiscardBuf sink;
   std::ostream out(&sink);
   const Pause noPause = [](std::chrono::milliseconds) {};

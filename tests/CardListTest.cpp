@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -20,19 +19,12 @@
 #include "Card.h"
 #include "CardList.h"
 #include "TempDir.h"
+#include "TestSupport.h"
 #include "TraceModel.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Names(const Card* first) {
-  std::vector<std::string> names;
-  for (const Card* card = first; card != nullptr; card = card->next) {
-    names.push_back(card->name);
-  }
-  return names;
-}
 
 // n distinct names, each on its own line; the last ends with a line break
 // only when finalBreak is set.
@@ -43,12 +35,6 @@ std::string NumberedDeck(int n, bool finalBreak) {
     if (i < n || finalBreak) text += "\n";
   }
   return text;
-}
-
-std::vector<std::string> NumberedNames(int n) {
-  std::vector<std::string> names;
-  for (int i = 1; i <= n; ++i) names.push_back("Card " + std::to_string(i));
-  return names;
 }
 
 struct DeckCase {
@@ -66,14 +52,6 @@ std::string Repeat(const std::string& text, int times) {
   std::string result;
   for (int i = 0; i < times; ++i) result += text;
   return result;
-}
-
-std::string ByteRange(int first, int last) {
-  std::string bytes;
-  for (int value = first; value <= last; ++value) {
-    bytes += static_cast<char>(value);
-  }
-  return bytes;
 }
 
 const DeckCase kDecks[] = {
@@ -279,20 +257,6 @@ class CountedCard : public Card {
  private:
   std::map<std::string, int>& releases_;
 };
-
-// Links a card made by make for each name, in order, and returns the first.
-Card* Chain(
-    const std::vector<std::string>& names,
-    const std::function<Card*(const std::string&)>& make =
-        [](const std::string& name) { return new Card(name); }) {
-  Card* head = nullptr;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    Card* card = make(*name);
-    card->next = head;
-    head = card;
-  }
-  return head;
-}
 
 Card* CountedChain(const std::vector<std::string>& names,
                    std::map<std::string, int>& releases) {

@@ -14,6 +14,7 @@
 
 #include "Program.h"
 #include "TempDir.h"
+#include "TestSupport.h"
 #include "TraceModel.h"
 
 #if defined(__has_feature)
@@ -79,11 +80,7 @@ const std::string kEmptyDeck =
 // Every byte value but the line feed, from first on, so a deck of it is one
 // line.
 std::string BytesFrom(int first) {
-  std::string bytes;
-  for (int value = first; value < 256; ++value) {
-    if (value != '\n') bytes += static_cast<char>(value);
-  }
-  return bytes;
+  return ByteRange(first, '\n' - 1) + ByteRange('\n' + 1, 255);
 }
 
 // Binary decks of one line each: one cut at its NUL, one cut after 39 bytes.
