@@ -243,7 +243,9 @@ void Program::Kill() {
 
 #endif
 
-const std::string kBanner = "Quorvane 1.1\n\n";
+// The banner is a literal in the program; matching it to the project's
+// version here keeps the two from drifting apart between releases.
+const std::string kBanner = "Quorvane " QUORVANE_VERSION "\n\n";
 const std::string kFirstPrompt = "Mishra's deck: ";
 const std::string kSecondPrompt = "Urza's deck: ";
 const std::string kNotFound = "  --Deck not found\n";
