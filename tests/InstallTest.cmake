@@ -1,8 +1,11 @@
-# Installs the build into a fresh prefix, checks that the program, its man
-# page and the sample decks land where GNUInstallDirs puts them, and that the
-# page renders without a warning. Run with cmake -P; the caller passes
-# BUILD_DIR, CONFIG, PREFIX, SOURCE_DIR, PROGRAM (file name), EMULATOR
-# (may be empty), BINDIR, MANDIR and DATADIR.
+# Installs the build into a fresh prefix and checks the target platform's
+# layout, every file and no other: on Unix the program, its gzipped man page
+# and the sample decks where GNUInstallDirs puts them; on Windows the flat
+# folder the zip holds, the program at the top, the decks in decks\ and a
+# README.txt. The installed program must start and greet with the project's
+# version. Run with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX,
+# SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS (true or empty) and,
+# for Unix, BINDIR, MANDIR and DATADIR.
 
 function(expect_same installed source)
   execute_process(
@@ -13,6 +16,20 @@ function(expect_same installed source)
   endif()
 endfunction()
 
+if(WINDOWS)
+  set(program quorvane.exe)
+  set(decks decks)
+  set(expected ${program} README.txt)
+else()
+  set(program ${BINDIR}/quorvane)
+  set(decks ${DATADIR}/quorvane/decks)
+  set(page ${MANDIR}/man1/quorvane.1.gz)
+  set(expected ${program} ${page})
+endif()
+foreach(deck mishra.txt short.txt urza.txt)
+  list(APPEND expected ${decks}/${deck})
+endforeach()
+
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}"
@@ -21,44 +38,74 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "cmake --install failed: ${failed}")
 endif()
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  list(JOIN installed "\n" installed)
+  list(JOIN expected "\n" expected)
+  message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
+endif()
 
 # Running it proves the installed file is the program and starts on its
 # own. With no input the run ends at the first prompt.
-set(program "${PREFIX}/${BINDIR}/${PROGRAM}")
-if(NOT EXISTS "${program}")
-  message(FATAL_ERROR "${program} is not installed")
-endif()
 set(noInput "${PREFIX}-empty-input")
 file(WRITE "${noInput}" "")
 execute_process(
-  COMMAND ${EMULATOR} "${program}"
+  COMMAND ${EMULATOR} "${PREFIX}/${program}"
   INPUT_FILE "${noInput}"
   RESULT_VARIABLE status OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
 file(REMOVE "${noInput}")
 string(REPLACE "\r\n" "\n" transcript "${transcript}")
-set(expected "Quorvane 1.1\n\nMishra's deck:   --Deck not found\n")
+set(expected "Quorvane ${VERSION}\n\nMishra's deck:   --Deck not found\n")
 if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
   message(FATAL_ERROR "installed program ran with status ${status}, "
           "output:\n${transcript}\nerrors:\n${errors}")
 endif()
 
-set(page "${PREFIX}/${MANDIR}/man1/quorvane.1")
-expect_same("${page}" "${SOURCE_DIR}/man/quorvane.1")
 foreach(deck mishra.txt short.txt urza.txt)
-  expect_same("${PREFIX}/${DATADIR}/quorvane/decks/${deck}"
-              "${SOURCE_DIR}/decks/${deck}")
+  expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
 endforeach()
+
+if(WINDOWS)
+  # Notepad before Windows 10 shows a file of bare line feeds as one line.
+  # file(READ) drops a carriage return before a line feed, so README.md
+  # reads the same on any checkout.
+  file(READ "${SOURCE_DIR}/README.md" readme)
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE "${PREFIX}-README.txt" "${readme}")
+  expect_same("${PREFIX}/README.txt" "${PREFIX}-README.txt")
+  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-README.txt")
+  return()
+endif()
+
+find_program(GZIP gzip REQUIRED)
+execute_process(
+  COMMAND "${GZIP}" -dc "${PREFIX}/${page}"
+  RESULT_VARIABLE failed OUTPUT_FILE "${PREFIX}-quorvane.1")
+if(failed)
+  message(FATAL_ERROR "${page} does not unpack: ${failed}")
+endif()
+expect_same("${PREFIX}-quorvane.1" "${SOURCE_DIR}/man/quorvane.1")
+# The header, the banner it quotes and the example session all name one.
+file(READ "${PREFIX}-quorvane.1" pageText)
+string(REGEX MATCHALL "Quorvane [0-9][.0-9]*" named "${pageText}")
+list(REMOVE_DUPLICATES named)
+if(NOT named STREQUAL "Quorvane ${VERSION}")
+  message(FATAL_ERROR "man page names ${named}, not Quorvane ${VERSION}")
+endif()
 
 # Looked up here, not at configure time, so installing groff later counts.
 find_program(GROFF groff)
 if(NOT GROFF)
   message("SKIPPED: no groff to render the man page")
+  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.1")
   return()
 endif()
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -ww "${page}"
+  COMMAND "${GROFF}" -man -Tutf8 -ww "${PREFIX}-quorvane.1"
   RESULT_VARIABLE failed OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
-if(failed OR warnings OR NOT rendered MATCHES "Quorvane 1\\.1")
+if(failed OR warnings OR NOT rendered MATCHES "QUORVANE")
   message(FATAL_ERROR "man page renders with status ${failed}:\n${warnings}")
 endif()
-file(REMOVE_RECURSE "${PREFIX}")
+file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.1")

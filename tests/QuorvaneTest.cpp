@@ -30,7 +30,9 @@ namespace {
 
 constexpr milliseconds kRunLimit{30000};  // A hang fails instead of blocking.
 
-const std::string kBanner = "Quorvane 1.1\n\n";
+// The banner is a literal in the program; matching it to the project's
+// version here keeps the two from drifting apart between releases.
+const std::string kBanner = "Quorvane " QUORVANE_VERSION "\n\n";
 const std::string kFirstPrompt = "Mishra's deck: ";
 const std::string kSecondPrompt = "Urza's deck: ";
 const std::string kNotFound = "  --Deck not found\n";
