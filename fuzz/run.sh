@@ -21,7 +21,7 @@ pids=()
 for i in "${!targets[@]}"; do
   target="${targets[$i]}"
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
-  "$build/$target" -max_total_time="$seconds" -timeout=10 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
     -max_len="${maxLengths[$i]}" -print_final_stats=1 \
     -artifact_prefix="$build/findings/$target/" \
     "$build/corpus/$target" fuzz/corpus >"$build/$target.log" 2>&1 &
