@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs both side by side for the given
-# number of seconds each (60 unless told), starting from the committed seed
-# corpus. New inputs and any failing input go under the build tree.
-# Usage: fuzz/run.sh [seconds] [build dir]
+# Builds the fuzz targets (the fuzz preset, into build-fuzz/) and runs both
+# side by side for the given number of seconds each (60 unless told),
+# starting from the committed seed corpus. New inputs and any failing input go
+# under the build tree.
+# Usage: fuzz/run.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-build="${2:-build-fuzz}"
+build=build-fuzz
 
-CXX="${CXX:-clang++}" cmake -S . -B "$build" -DQUORVANE_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-cmake --build "$build" --parallel 2 --target ReadRawDeckFuzz ShuffleListFuzz
+cmake --preset fuzz
+cmake --build --preset fuzz
 
 # The reader refills every 64 KiB, so its inputs may reach past that; each
 # shuffle step lists the deck, so its inputs stay small.
@@ -21,7 +20,7 @@ pids=()
 for i in "${!targets[@]}"; do
   target="${targets[$i]}"
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
-  "$build/$target" -max_total_time="$seconds" -timeout=10 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
     -max_len="${maxLengths[$i]}" -print_final_stats=1 \
     -artifact_prefix="$build/findings/$target/" \
     "$build/corpus/$target" fuzz/corpus >"$build/$target.log" 2>&1 &
