@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "WinConsole.h"
+
 namespace {
 
 // Splits a byte stream into card names: a line ends at a line feed or at the
@@ -86,7 +88,11 @@ bool DeckLineReader::Refill() {
 }  // namespace
 
 void SleepFor(std::chrono::milliseconds duration) {
+#ifdef _WIN32
+  SleepPrecisely(duration);
+#else
   std::this_thread::sleep_for(duration);
+#endif
 }
 
 CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
@@ -102,9 +108,14 @@ std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
   std::error_code error;
   if (std::filesystem::is_directory(fileName, error)) return -1;
 #endif
-  // Binary on every platform: the line-break rule is applied here, the same
-  // everywhere.
+    // Binary on every platform: the line-break rule is applied here, the same
+    // everywhere. On Windows the name goes wide, so that a name in any language
+    // opens, not only one that the ANSI code page can spell.
+#ifdef _WIN32
+  std::ifstream file(WidePath(fileName).c_str(), std::ios::binary);
+#else
   std::ifstream file(fileName, std::ios::binary);
+#endif
   if (!file.is_open()) return -1;
 
   DeckLineReader reader(*file.rdbuf());
