@@ -163,7 +163,6 @@ ConsoleStreams::ConsoleStreams() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (IsConsole(out)) {
-    std::cout.flush();
     output = std::make_unique<ConsoleOutputBuffer>(out);
     originalOutput_ = std::cout.rdbuf(output.get());
   }
