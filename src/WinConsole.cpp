@@ -137,7 +137,7 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
     if (units_[0] == kEndOfInput) return traits_type::eof();
     text_ =
         encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
-  } while (text_.empty());  // Only a held half of a pair came.
+  } while (text_.empty());  // Only a held CR or half of a pair came.
   setg(text_.data(), text_.data(), text_.data() + text_.size());
   return traits_type::to_int_type(text_.front());
 }
@@ -212,7 +212,7 @@ std::wstring WidePath(const std::string& name) {
 void SleepPrecisely(std::chrono::milliseconds duration) {
   // One timer for the run: a shuffle pauses after every step.
   static const HANDLE timer = CreateWaitableTimerExW(
-      nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+      nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
   if (timer != nullptr) {
     LARGE_INTEGER due{};
     due.QuadPart = -10000 * duration.count();  // Relative, in 100 ns.
