@@ -119,6 +119,7 @@ class ConsoleInputBuffer : public std::streambuf {
   static constexpr DWORD kReadUnits = 4096;
 
   HANDLE console_;
+  bool ended_ = false;
   ConsoleInputEncoder encoder_;
   std::wstring units_ = std::wstring(kReadUnits, L'\0');
   std::string text_;
@@ -128,13 +129,14 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   do {
     DWORD got = 0;
-    if (ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
-        got == 0) {
+    // A read that begins with Ctrl-Z is the end of input, as a console's
+    // ReadFile has it. It stays ended, as a pipe's does.
+    if (ended_ ||
+        ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
+        got == 0 || units_[0] == kEndOfInput) {
+      ended_ = true;
       return traits_type::eof();
     }
-    // A read that begins with Ctrl-Z is the end of input, as a console's
-    // ReadFile has it. The next read asks the console again.
-    if (units_[0] == kEndOfInput) return traits_type::eof();
     text_ =
         encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
   } while (text_.empty());  // Only a held CR or half of a pair came.
