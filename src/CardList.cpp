@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "WinConsole.h"
+
 namespace {
 
 // Splits a byte source into card names: a line ends at a line feed or at the
@@ -102,19 +104,25 @@ DeckLineReader::Result DeckLineReader::Refill() {
   return Result::kLine;
 }
 
+// Returns a file descriptor of the file open for reading, or -1.
+int OpenForReading(const std::string& fileName) {
+#ifdef _WIN32
+  // Wide, so that a name in any language opens, not only one that the ANSI
+  // code page can spell.
+  return _wopen(WidePath(fileName).c_str(), _O_RDONLY | _O_BINARY);
+#else
+  return open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
 // A deck file open for reading, closed with this object. The reader reads it
 // through the C library's file descriptors, whose read() reports an error as
 // an error on every platform and returns whatever has arrived.
 class DeckFile {
  public:
   explicit DeckFile(const std::string& fileName)
-#ifdef _WIN32
-      : fd_(_open(fileName.c_str(), _O_RDONLY | _O_BINARY)){}
-#else
-      : fd_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
-  }
-#endif
-        DeckFile(const DeckFile&) = delete;
+      : fd_(OpenForReading(fileName)) {}
+  DeckFile(const DeckFile&) = delete;
   DeckFile& operator=(const DeckFile&) = delete;
   ~DeckFile() {
 #ifdef _WIN32
@@ -144,7 +152,11 @@ class DeckFile {
 }  // namespace
 
 void SleepFor(std::chrono::milliseconds duration) {
+#ifdef _WIN32
+  SleepPrecisely(duration);
+#else
   std::this_thread::sleep_for(duration);
+#endif
 }
 
 CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}

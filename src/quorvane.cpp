@@ -9,6 +9,7 @@
 
 #include "Card.h"
 #include "CardList.h"
+#include "WinConsole.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
   deck = std::make_unique<CardList>(player);
   if (!nameFits || deck->ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
+    HoldWindowForReading();
     return false;
   }
   std::cout << "  --Deck accepted" << std::endl;
@@ -92,6 +94,7 @@ void WaitForQuit(std::string& quitLine) {
 }  // namespace
 
 int main() {
+  SetUpConsole();
   std::cout << "Quorvane 1.1" << std::endl << std::endl;
 
   std::string firstFileName;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,6 +17,10 @@
 #include "TempDir.h"
 #include "TestSupport.h"
 #include "TraceModel.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -91,6 +96,21 @@ const std::string kNulBinary =
 const std::string kHighBinary = BytesFrom(1) + BytesFrom(0) + "\r";
 const std::string kMegabyteLine = std::string(1 << 20, 'w') + "\r\n";
 
+// Deck and card names in three scripts, in UTF-8: Jotun with an o-umlaut,
+// Czech words with hacek and acute accents, Japanese kanji and kana.
+const std::string kJotunDeck = "J\xC3\xB6tun.txt";
+const std::string kJotunCard = "J\xC3\xB6tun Brute";
+const std::string kCzechDeck =
+    "\xC4\x8C"
+    "arod\xC4\x9Bj.txt";
+const std::string kCzechCard =
+    "P\xC5\x99\xC3\xAD\xC5\xA1"
+    "ern\xC3\xBD sk\xC5\x99"
+    "et";
+const std::string kJapaneseDeck = "\xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C.txt";
+const std::string kJapaneseCard =
+    "\xE6\xB0\xB7\xE3\x81\xAE\xE5\xB7\xA8\xE4\xBA\xBA";
+
 // Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
@@ -140,6 +160,17 @@ const RunCase kRuns[] = {
      "crcr.txt\nwisp.txt\nq\n",
      kBanner + kFirstPrompt + OneCardDeck("ab\r") + kSecondPrompt + kSecondDeck,
      {{"crcr.txt", "ab\r\r\n"}}},
+    // Windows opens them by their UTF-16 names; the cards stay bytes.
+    {"Utf8DeckNamesOpen",
+     kJotunDeck + "\n" + kCzechDeck + "\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kJotunCard) + kSecondPrompt +
+         OneCardDeck(kCzechCard),
+     {{kJotunDeck, kJotunCard + "\n"}, {kCzechDeck, kCzechCard + "\r\n"}}},
+    {"JapaneseDeckNameOpens",
+     kJapaneseDeck + "\ngolem.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kJapaneseCard) + kSecondPrompt +
+         kFirstDeck,
+     {{kJapaneseDeck, kJapaneseCard}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -160,6 +191,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunTest, testing::ValuesIn(kRuns),
                          [](const testing::TestParamInfo<RunCase>& row) {
                            return std::string(row.param.name);
                          });
+
+#ifdef _WIN32
+// A name that is not UTF-8 is read in the ANSI code page, as a narrow open
+// reads it, so that names piped from older tools keep opening.
+TEST_F(QuorvaneTest, AnsiDeckNameOpens) {
+  const std::string ansiName = "J\xF6tun.txt";  // Not UTF-8.
+  std::wstring wideName(ansiName.size(), L'\0');
+  wideName.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_ACP, 0, ansiName.data(), static_cast<int>(ansiName.size()),
+      wideName.data(), static_cast<int>(wideName.size()))));
+  ASSERT_FALSE(wideName.empty());
+  std::ofstream(dir_.path() / wideName, std::ios::binary) << "Tide Golem\n";
+  Program program(dir_.path());
+  program.Send(ansiName + "\nwisp.txt\nq\n");
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
+}
+#endif
 
 // With input left open, only a line that is exactly "q" may end the run.
 TEST_F(QuorvaneTest, PromptsShowBeforeInputAndOnlyQEndsTheWait) {

@@ -1,0 +1,176 @@
+#include "ConsoleText.h"
+
+#include <algorithm>
+
+namespace {
+
+// What a byte starting a sequence allows: the sequence's length (0 for a byte
+// that starts none) and the range of its second byte, which rules out the
+// overlong forms, the surrogates and code points above U+10FFFF.
+struct Lead {
+  std::size_t length;
+  unsigned char low;
+  unsigned char high;
+};
+
+Lead LeadOf(unsigned char byte) {
+  if (byte < 0x80) return {1, 0, 0};
+  if (byte < 0xC2) return {0, 0, 0};
+  if (byte < 0xE0) return {2, 0x80, 0xBF};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};
+  if (byte == 0xED) return {3, 0x80, 0x9F};
+  if (byte < 0xF0) return {3, 0x80, 0xBF};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte < 0xF4) return {4, 0x80, 0xBF};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+unsigned char ByteAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]);
+}
+
+// Returns true when the bytes of text after its lead byte, however many
+// there are, may follow that lead.
+bool FollowsLead(const Lead& lead, std::string_view text) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    const unsigned char byte = ByteAt(text, at);
+    const bool fits = at == 1 ? lead.low <= byte && byte <= lead.high
+                              : 0x80 <= byte && byte <= 0xBF;
+    if (!fits) return false;
+  }
+  return true;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& text, char32_t code) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (code < 0x80) {
+    text += byte(code);
+  } else if (code < 0x800) {
+    text += byte(0xC0 | (code >> 6));
+    text += byte(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += byte(0xE0 | (code >> 12));
+    text += byte(0x80 | ((code >> 6) & 0x3F));
+    text += byte(0x80 | (code & 0x3F));
+  } else {
+    text += byte(0xF0 | (code >> 18));
+    text += byte(0x80 | ((code >> 12) & 0x3F));
+    text += byte(0x80 | ((code >> 6) & 0x3F));
+    text += byte(0x80 | (code & 0x3F));
+  }
+}
+
+bool IsHighSurrogate(char16_t unit) { return 0xD800 <= unit && unit < 0xDC00; }
+bool IsLowSurrogate(char16_t unit) { return 0xDC00 <= unit && unit < 0xE000; }
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Lead lead = LeadOf(ByteAt(text, at));
+    if (lead.length == 0 || text.size() - at < lead.length ||
+        !FollowsLead(lead, text.substr(at, lead.length))) {
+      return false;
+    }
+    at += lead.length;
+  }
+  return true;
+}
+
+std::size_t IncompleteUtf8Tail(std::string_view text) {
+  const std::size_t reach = std::min<std::size_t>(3, text.size());
+  for (std::size_t back = 1; back <= reach; ++back) {
+    const std::size_t at = text.size() - back;
+    const unsigned char byte = ByteAt(text, at);
+    if (0x80 <= byte && byte <= 0xBF) continue;
+    const Lead lead = LeadOf(byte);
+    const bool incomplete =
+        lead.length > back && FollowsLead(lead, text.substr(at));
+    return incomplete ? back : 0;
+  }
+  return 0;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const unsigned char lead = ByteAt(text, at);
+    const std::size_t length = LeadOf(lead).length;
+    // The lead's own bits: 7, 5, 4 or 3 of them.
+    char32_t code = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t next = 1; next < length; ++next) {
+      code = (code << 6) | (ByteAt(text, at + next) & 0x3FU);
+    }
+    at += length;
+    if (code < 0x10000) {
+      units += static_cast<char16_t>(code);
+    } else {
+      code -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (code >> 10));
+      units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    }
+  }
+  return units;
+}
+
+ConsoleLineDecoder::ConsoleLineDecoder(AnsiDecode decodeAnsi)
+    : decodeAnsi_(decodeAnsi) {}
+
+std::u16string ConsoleLineDecoder::Write(std::string_view bytes) {
+  std::u16string text;
+  for (std::size_t lineFeed = bytes.find('\n');
+       lineFeed != std::string_view::npos; lineFeed = bytes.find('\n')) {
+    pending_.append(bytes.substr(0, lineFeed + 1));
+    text += Decode(pending_);
+    pending_.clear();
+    bytes.remove_prefix(lineFeed + 1);
+  }
+  pending_.append(bytes);
+  return text;
+}
+
+std::u16string ConsoleLineDecoder::Flush() {
+  const std::string_view line = pending_;
+  std::string_view shown =
+      line.substr(0, line.size() - IncompleteUtf8Tail(line));
+  // A line that is not UTF-8 has no sequence to wait for.
+  if (!IsUtf8(shown)) shown = line;
+  std::u16string text = Decode(shown);
+  pending_.erase(0, shown.size());
+  return text;
+}
+
+std::u16string ConsoleLineDecoder::Decode(std::string_view bytes) const {
+  if (IsUtf8(bytes)) return Utf8ToUtf16(bytes);
+  return decodeAnsi_(bytes);
+}
+
+std::string ConsoleInputEncoder::Encode(std::u16string_view units) {
+  std::string text;
+  for (const char16_t unit : units) {
+    const char16_t held = pending_;
+    pending_ = 0;
+    if (held == u'\r') {
+      if (unit != u'\n') text += '\r';
+    } else if (held != 0) {
+      if (IsLowSurrogate(unit)) {
+        AppendUtf8(text, 0x10000 + ((char32_t{held} - 0xD800) << 10) +
+                             (char32_t{unit} - 0xDC00));
+        continue;
+      }
+      AppendUtf8(text, kReplacement);
+    }
+    if (unit == u'\r' || IsHighSurrogate(unit)) {
+      pending_ = unit;
+    } else {
+      AppendUtf8(text, IsLowSurrogate(unit) ? kReplacement : char32_t{unit});
+    }
+  }
+  return text;
+}

@@ -1,0 +1,64 @@
+#ifndef QUORVANE_CONSOLETEXT_H_
+#define QUORVANE_CONSOLETEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text conversions for a console that reads and writes UTF-16, while the
+// program's text is bytes: card names as a deck file holds them, file names
+// as they were typed or piped. Nothing here calls the platform, so it builds
+// and is tested everywhere.
+
+// Returns true when text is well-formed UTF-8: no overlong forms, surrogates
+// or code points above U+10FFFF. The empty text is UTF-8.
+bool IsUtf8(std::string_view text);
+
+// Returns how many bytes at the end of text begin a UTF-8 sequence without
+// completing it (0 to 3), counting only bytes that could still complete it.
+std::size_t IncompleteUtf8Tail(std::string_view text);
+
+// Returns text as UTF-16.
+// REQUIRES: IsUtf8(text).
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// Turns bytes written for the console into UTF-16, a line at a time: a line
+// that is UTF-8 is read as UTF-8, any other through decodeAnsi, as an older
+// editor's deck in the ANSI code page needs. A flush in mid-line shows the
+// part written so far, decided the same way, except that an incomplete UTF-8
+// sequence at its end waits for the bytes that complete it.
+class ConsoleLineDecoder {
+ public:
+  using AnsiDecode = std::u16string (*)(std::string_view bytes);
+
+  explicit ConsoleLineDecoder(AnsiDecode decodeAnsi);
+
+  // Takes bytes; returns the text of every line they complete, each with its
+  // line feed.
+  std::u16string Write(std::string_view bytes);
+
+  // Returns the text of the line begun and not yet shown, but for an
+  // incomplete UTF-8 sequence at its end.
+  std::u16string Flush();
+
+ private:
+  std::u16string Decode(std::string_view bytes) const;
+
+  AnsiDecode decodeAnsi_;
+  std::string pending_;  // The unfinished line, not yet shown.
+};
+
+// Turns UTF-16 read from a console, in pieces as it arrives, into UTF-8, with
+// each CR-LF made LF, as a text-mode read makes it. A surrogate pair or a
+// CR-LF split between two pieces is joined; a lone surrogate becomes U+FFFD.
+class ConsoleInputEncoder {
+ public:
+  // Returns the UTF-8 of units, but for a final high surrogate or carriage
+  // return, which waits for the next piece.
+  std::string Encode(std::u16string_view units);
+
+ private:
+  char16_t pending_ = 0;  // A held high surrogate or carriage return, or 0.
+};
+
+#endif  // QUORVANE_CONSOLETEXT_H_

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConsoleText.h"
+
+namespace {
+
+// Stands in for the ANSI code page: Latin-1, so that a test sees which way a
+// line went (UTF-8 "\xC3\xB6" is o-umlaut, here two letters).
+std::u16string Latin1(std::string_view bytes) {
+  std::u16string units;
+  for (const char byte : bytes) {
+    units += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  }
+  return units;
+}
+
+TEST(Utf8Test, WellFormedAndIncompleteSequences) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::size_t tail;
+  } kTexts[] = {
+      {"Empty", "", true, 0},
+      {"Ascii", "Tide Golem", true, 0},
+      {"TwoThreeAndFourBytes", "J\xC3\xB6tun \xE7\x82\x8E \xF0\x9F\x83\x8F",
+       true, 0},
+      {"Bom", "\xEF\xBB\xBFTide Golem", true, 0},
+      {"LargestCodePoint", "\xF4\x8F\xBF\xBF", true, 0},
+      {"AnsiByte", "J\xF6tun", false, 0},
+      {"LoneContinuation", "\x80", false, 0},
+      {"OverlongTwoBytes", "\xC0\x80", false, 0},
+      {"OverlongC1", "\xC1\xBF", false, 0},
+      {"OverlongThreeBytes", "\xE0\x9F\xBF", false, 0},
+      {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", false, 0},
+      {"Surrogate", "\xED\xA0\x80", false, 0},
+      {"AboveLargestCodePoint", "\xF4\x90\x80\x80", false, 0},
+      {"ByteF5", "\xF5\x80\x80\x80", false, 0},
+      {"ByteFF", "\xFF", false, 0},
+      {"LeadThenAscii", "\xC3(", false, 0},
+      {"EndsInsideTwoBytes", "J\xC3", false, 1},
+      {"EndsInsideThreeBytes", "a\xE7\x82", false, 2},
+      {"EndsInsideFourBytes", "\xF0\x9F\x83", false, 3},
+      {"EndsInsideSurrogate", "\xED\xA0", false, 0},
+      {"EndsInsideOverlong", "\xE0\x80", false, 0},
+      {"EndsInsideAboveLargest", "\xF4\x90", false, 0},
+      {"ContinuationsOnly", "a\x80\x80\x80", false, 0},
+  };
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    EXPECT_EQ(IsUtf8(text.bytes), text.utf8);
+    EXPECT_EQ(IncompleteUtf8Tail(text.bytes), text.tail);
+  }
+}
+
+TEST(Utf8Test, TwoByteTextsAreUtf8ExactlyWhenTheStandardSaysSo) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string bytes = {static_cast<char>(first),
+                                 static_cast<char>(second)};
+      const bool ascii = first < 0x80 && second < 0x80;
+      const bool pair =
+          0xC2 <= first && first <= 0xDF && 0x80 <= second && second <= 0xBF;
+      ASSERT_EQ(IsUtf8(bytes), ascii || pair) << first << " " << second;
+    }
+  }
+}
+
+TEST(Utf8Test, ConvertsToUtf16) {
+  EXPECT_EQ(Utf8ToUtf16(""), u"");
+  EXPECT_EQ(Utf8ToUtf16("J\xC3\xB6tun Brute"), u"J\u00F6tun Brute");
+  EXPECT_EQ(Utf8ToUtf16("\xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C"),
+            u"\u708E\u306E\u7ADC");
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x83\x8F"), u"\U0001F0CF");
+  EXPECT_EQ(Utf8ToUtf16("\xEF\xBB\xBFx"), u"\uFEFFx");
+}
+
+// Every scalar value goes from UTF-16 to UTF-8 and back unchanged, and each
+// proper prefix of its UTF-8 is an incomplete tail.
+TEST(Utf8Test, EveryCodePointRoundTrips) {
+  for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+    if (0xD800 <= code && code < 0xE000) continue;
+    std::u16string units;
+    if (code < 0x10000) {
+      units += static_cast<char16_t>(code);
+    } else {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+    ConsoleInputEncoder encoder;
+    // The final x takes a held carriage return out.
+    std::string utf8 = encoder.Encode(units + u"x");
+    utf8.pop_back();
+    ASSERT_TRUE(IsUtf8(utf8)) << std::hex << "U+" << code;
+    ASSERT_EQ(Utf8ToUtf16(utf8), units) << std::hex << "U+" << code;
+    for (std::size_t length = 1; length < utf8.size(); ++length) {
+      const std::string prefix = "a" + utf8.substr(0, length);
+      ASSERT_FALSE(IsUtf8(prefix)) << std::hex << "U+" << code;
+      ASSERT_EQ(IncompleteUtf8Tail(prefix), length) << std::hex << "U+" << code;
+    }
+  }
+}
+
+TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
+  struct Write {
+    std::string bytes;
+    bool flush;
+  };
+  const struct {
+    const char* name;
+    std::vector<Write> writes;
+    std::vector<std::u16string> shown;  // After each write (and its flush).
+  } kCases[] = {
+      {"Utf8LineAsUtf8",
+       {{"J\xC3\xB6tun Brute\n", false}},
+       {u"J\u00F6tun Brute\n"}},
+      {"OtherLineThroughAnsi",
+       {{"J\xF6tun Brute\n", false}},
+       {u"J\u00F6tun Brute\n"}},
+      {"EachLineDecidedAlone",
+       {{"\xC3\x86ther\n\xC6ther\n", false}},
+       {u"\u00C6ther\n\u00C6ther\n"}},
+      {"LineWaitsForItsLineFeed",
+       {{"Tide ", false}, {"Golem", false}, {"\n", false}},
+       {u"", u"", u"Tide Golem\n"}},
+      {"FlushShowsThePrompt",
+       {{"Mishra's deck: ", true}},
+       {u"Mishra's deck: "}},
+      {"SequenceSplitAcrossWrites",
+       {{"J\xC3", false}, {"\xB6tun\n", false}},
+       {u"", u"J\u00F6tun\n"}},
+      {"SequenceSplitAcrossFlushes",
+       {{"J\xC3", true}, {"\xB6tun\n", true}},
+       {u"J", u"\u00F6tun\n"}},
+      {"FourBytesFlushedOneByOne",
+       {{"\xF0", true}, {"\x9F", true}, {"\x83", true}, {"\x8F\n", true}},
+       {u"", u"", u"", u"\U0001F0CF\n"}},
+      {"HeldByteNeverCompletedGoesThroughAnsi",
+       {{"J\xC3", true}, {"\n", false}},
+       {u"J", u"\u00C3\n"}},
+      {"AnsiLineHoldsNothingAtFlush",
+       {{"\xE9p\xE9\xC3", true}},
+       {u"\u00E9p\u00E9\u00C3"}},
+      {"BomLineIsUtf8",
+       {{"\xEF\xBB\xBFTide Golem\n", false}},
+       {u"\uFEFFTide Golem\n"}},
+      {"EmptyLine", {{"\n", true}, {"", true}}, {u"\n", u""}},
+      {"CarriageReturnKept", {{"ab\r\n", false}}, {u"ab\r\n"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConsoleLineDecoder decoder(Latin1);
+    std::vector<std::u16string> shown;
+    for (const auto& write : c.writes) {
+      shown.push_back(decoder.Write(write.bytes));
+      if (write.flush) shown.back() += decoder.Flush();
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
+TEST(ConsoleInputEncoderTest, ReadsBecomeUtf8WithLineFeeds) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> reads;
+    std::vector<std::string> text;  // After each read.
+  } kCases[] = {
+      {"NonAsciiName",
+       {u"J\u00F6tun \u708E.txt\r\n"},
+       {"J\xC3\xB6tun \xE7\x82\x8E.txt\n"}},
+      {"SurrogatePairSplitBetweenReads",
+       {u"\xD83C", u"\xDCCF\r\n"},
+       {"", "\xF0\x9F\x83\x8F\n"}},
+      {"CrLfSplitBetweenReads", {u"q\r", u"\n"}, {"q", "\n"}},
+      {"LoneCarriageReturnKept", {u"a\rb\r", u"c"}, {"a\rb", "\rc"}},
+      {"LoneSurrogatesReplaced",
+       {u"\xDC00"
+        u"a\xD800"
+        u"b\xD800",
+        u"\xD800\n"},
+       {"\xEF\xBF\xBD"
+        "a\xEF\xBF\xBD"
+        "b",
+        "\xEF\xBF\xBD\xEF\xBF\xBD\n"}},
+      {"EmptyLine", {u"\r\n"}, {"\n"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConsoleInputEncoder encoder;
+    std::vector<std::string> text;
+    for (const auto& read : c.reads) text.push_back(encoder.Encode(read));
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+}  // namespace
