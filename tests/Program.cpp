@@ -113,7 +113,9 @@ std::optional<int> Program::Wait(milliseconds timeout) {
     GetExitCodeProcess(process_, &code);
     status_ = static_cast<int>(code);
     PROCESS_MEMORY_COUNTERS memory{};
-    if (K32GetProcessMemoryInfo(process_, &memory, sizeof(memory))) {
+    // Wine answers with a peak of 0, which tells nothing.
+    if (K32GetProcessMemoryInfo(process_, &memory, sizeof(memory)) &&
+        memory.PeakWorkingSetSize > 0) {
       peakKiB_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
     }
     CloseHandle(process_);

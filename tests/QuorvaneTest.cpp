@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -334,9 +335,13 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
     EXPECT_EQ(program.Output(), input.transcript);
     EXPECT_EQ(program.Errors(), "");
 #if !defined(__SANITIZE_ADDRESS__) && !defined(QUORVANE_HAS_ASAN)
-    // The sanitizers' shadow memory alone is more than this.
-    ASSERT_TRUE(program.PeakKiB());
-    EXPECT_LT(*program.PeakKiB(), 16 * 1024);
+    // The sanitizers' shadow memory alone is more than this. Linux and
+    // Windows tell the peak; Wine does not.
+    const std::optional<long> peak = program.PeakKiB();
+#ifndef _WIN32
+    ASSERT_TRUE(peak);
+#endif
+    if (peak) EXPECT_LT(*peak, 16 * 1024);
 #endif
   }
 }
