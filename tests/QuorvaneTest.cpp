@@ -341,7 +341,9 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
 #ifndef _WIN32
     ASSERT_TRUE(peak);
 #endif
-    if (peak) EXPECT_LT(*peak, 16 * 1024);
+    if (peak) {
+      EXPECT_LT(*peak, 16 * 1024);
+    }
 #endif
   }
 }
