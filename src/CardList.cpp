@@ -1,5 +1,7 @@
 #include "CardList.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -7,12 +9,9 @@
 #include <limits>
 #include <thread>
 #include <vector>
-
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 

@@ -137,12 +137,17 @@ std::u16string ConsoleLineDecoder::Write(std::string_view bytes) {
 
 std::u16string ConsoleLineDecoder::Flush() {
   const std::string_view line = pending_;
-  std::string_view shown =
+  const std::string_view complete =
       line.substr(0, line.size() - IncompleteUtf8Tail(line));
-  // A line that is not UTF-8 has no sequence to wait for.
-  if (!IsUtf8(shown)) shown = line;
-  std::u16string text = Decode(shown);
-  pending_.erase(0, shown.size());
+  std::u16string text;
+  if (IsUtf8(complete)) {
+    text = Utf8ToUtf16(complete);
+    pending_.erase(0, complete.size());
+  } else {
+    // A line that is not UTF-8 has no sequence to wait for.
+    text = decodeAnsi_(line);
+    pending_.clear();
+  }
   return text;
 }
 

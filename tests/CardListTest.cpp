@@ -171,6 +171,7 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
     CardList list(0);
     std::ostringstream out;
     std::size_t next = 0;
+    bool over = false;          // The end of input or an error was handed out.
     std::size_t lineFeeds = 0;  // In every byte handed out so far.
     const std::int32_t result = list.ReadCards(
         [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
@@ -180,13 +181,12 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
           EXPECT_EQ(static_cast<std::size_t>(
                         std::count(shown.begin(), shown.end(), '\n')),
                     lineFeeds);
-          if (next == row.reads.size() ||
-              (next > 0 &&
-               (!row.reads[next - 1] || row.reads[next - 1]->empty()))) {
+          if (over || next == row.reads.size()) {
             ADD_FAILURE() << "read after the end of input or an error";
             return 0;
           }
           const Read& read = row.reads[next++];
+          over = !read || read->empty();
           if (!read) return -1;
           EXPECT_LE(read->size(), size);
           std::copy(read->begin(), read->end(), buffer);

@@ -26,7 +26,8 @@ else()
   set(page ${MANDIR}/man1/quorvane.1.gz)
   set(expected ${program} ${page})
 endif()
-foreach(deck mishra.txt short.txt urza.txt)
+set(deckNames mishra.txt short.txt urza.txt)
+foreach(deck ${deckNames})
   list(APPEND expected ${decks}/${deck})
 endforeach()
 
@@ -63,7 +64,7 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
           "output:\n${transcript}\nerrors:\n${errors}")
 endif()
 
-foreach(deck mishra.txt short.txt urza.txt)
+foreach(deck ${deckNames})
   expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
 endforeach()
 
