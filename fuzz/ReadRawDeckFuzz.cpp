@@ -15,6 +15,7 @@
 
 #include "Card.h"
 #include "CardList.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool failed = false;
   bool ended = false;
   CardList list(0);
-  std::ostream discard(nullptr);
+  DiscardStream discard;
   const std::int32_t result = list.ReadCards(
       [&](char* buffer, std::size_t room) -> std::ptrdiff_t {
         Check(!failed && !ended, "read again after an error or the end");

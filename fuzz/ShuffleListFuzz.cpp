@@ -14,6 +14,7 @@
 #include "Card.h"
 #include "CardList.h"
 #include "TempDir.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                             size - sizeof(seed)));
 
   CardList deck(0);
-  std::ostream discard(nullptr);
+  DiscardStream discard;
   Check(deck.ReadRawDeck(path, discard) == 0, "a written file was not read");
   if (deck.count > kMaxCards) return 0;
   std::map<const Card*, std::string> before;

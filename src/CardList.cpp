@@ -1,21 +1,10 @@
 #include "CardList.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#include "WinConsole.h"
 
 namespace {
 
@@ -103,60 +92,7 @@ DeckLineReader::Result DeckLineReader::Refill() {
   return Result::kLine;
 }
 
-// Returns a file descriptor of the file open for reading, or -1.
-int OpenForReading(const std::string& fileName) {
-#ifdef _WIN32
-  // Wide, so that a name in any language opens, not only one that the ANSI
-  // code page can spell.
-  return _wopen(WidePath(fileName).c_str(), _O_RDONLY | _O_BINARY);
-#else
-  return open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
-}
-
-// A deck file open for reading, closed with this object. The reader reads it
-// through the C library's file descriptors, whose read() reports an error as
-// an error on every platform and returns whatever has arrived.
-class DeckFile {
- public:
-  explicit DeckFile(const std::string& fileName)
-      : fd_(OpenForReading(fileName)) {}
-  DeckFile(const DeckFile&) = delete;
-  DeckFile& operator=(const DeckFile&) = delete;
-  ~DeckFile() {
-#ifdef _WIN32
-    if (fd_ >= 0) _close(fd_);
-#else
-    if (fd_ >= 0) close(fd_);
-#endif
-  }
-
-  bool IsOpen() const { return fd_ >= 0; }
-
-  std::ptrdiff_t Read(char* buffer, std::size_t size) const {
-    for (;;) {
-#ifdef _WIN32
-      const int got = _read(fd_, buffer, static_cast<unsigned>(size));
-#else
-      const ssize_t got = read(fd_, buffer, size);
-#endif
-      if (got >= 0 || errno != EINTR) return got;
-    }
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
-
-void SleepFor(std::chrono::milliseconds duration) {
-#ifdef _WIN32
-  SleepPrecisely(duration);
-#else
-  std::this_thread::sleep_for(duration);
-#endif
-}
 
 CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 
@@ -183,8 +119,9 @@ std::int32_t CardList::ReadCards(const ByteSource& source, std::ostream& out) {
   std::int32_t n = 0;
   std::string name;
   DeckLineReader::Result result = DeckLineReader::Result::kLine;
-  // The count must stay representable, even for an endless device.
-  while (n < std::numeric_limits<std::int32_t>::max() &&
+  // The count must stay representable, even for an endless device. Once out
+  // has failed nothing more is read: no echo could show it.
+  while (out && n < std::numeric_limits<std::int32_t>::max() &&
          (result = reader.Next(name)) == DeckLineReader::Result::kLine) {
     auto* card = new Card(name);
     ++n;
@@ -199,7 +136,7 @@ std::int32_t CardList::ReadCards(const ByteSource& source, std::ostream& out) {
   }
   // A deck that could not be read to its end is not a deck; the cards read so
   // far stay in the chain, to be released with the list.
-  if (result == DeckLineReader::Result::kError) return -1;
+  if (result == DeckLineReader::Result::kError || !out) return -1;
   if (n < kShortDeck) {
     out << "WARNING: Deck size less than 40 cards" << std::endl;
   }
@@ -230,8 +167,8 @@ Card* CardList::ShuffleList(Card* source, int seed, std::int32_t count,
 
   Card* resultHead = nullptr;
   Card* resultTail = nullptr;
-  for (std::int32_t remaining = count; remaining > 0 && source != nullptr;
-       --remaining) {
+  for (std::int32_t remaining = count;
+       remaining > 0 && source != nullptr && out; --remaining) {
     const std::int32_t offset = std::rand() % remaining;
     // Flush each line: the trace is paced, so a step must show when it
     // happens.
@@ -267,7 +204,17 @@ Card* CardList::ShuffleList(Card* source, int seed, std::int32_t count,
     PrintList(source, out);
     out << "dst2" << std::endl;
     PrintList(resultHead, out);
-    pause(kStepPause);
+    // A trace that cannot be shown ends the shuffle at once.
+    if (out) pause(kStepPause);
+  }
+  // The cards left when out failed join the new chain in their order, so
+  // that it still owns every card.
+  if (!out) {
+    if (resultHead == nullptr) {
+      resultHead = source;
+    } else {
+      resultTail->next = source;
+    }
   }
   return resultHead;
 }

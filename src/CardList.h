@@ -8,18 +8,11 @@
 #include <iostream>
 #include <string>
 
+#include "ByteStreams.h"
 #include "Card.h"
+#include "Platform.h"
 
 using Pause = std::function<void(std::chrono::milliseconds)>;
-
-// Reads up to size bytes into buffer, as POSIX read() does: returns how many
-// arrived (waiting only until some have), 0 at the end of the input, or a
-// negative number on a read error.
-using ByteSource =
-    std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
-
-// Blocks the calling thread for duration; the shuffle's pause by default.
-void SleepFor(std::chrono::milliseconds duration);
 
 // A deck held as a singly linked chain. The list owns the chain from head;
 // every card is in exactly one chain at a time.
@@ -50,7 +43,9 @@ class CardList {
   // Returns 0; or -1 when the file cannot be opened (a name holding a NUL, a
   // directory), and then nothing is printed and the list is unchanged; or -1
   // when a read fails, and then the cards echoed so far stay in the chain,
-  // count stays 0 and neither report line is printed.
+  // count stays 0 and neither report line is printed. A file that is
+  // standard output itself cannot be opened. Once out fails, nothing more is
+  // read, and the result is -1 as for a read error.
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 
@@ -72,7 +67,9 @@ class CardList {
   // card, or null when count is 0 or less. Given the chain's length, as a
   // read deck's count is, it moves every card and the new chain owns them
   // all. Should the chain end before count cards have moved, the shuffle ends
-  // with it.
+  // with it. Should out fail, the shuffle ends after that step, without its
+  // pause, and the cards not yet moved follow the new chain's last card, so
+  // that it still owns them all.
   static Card* ShuffleList(Card* source, int seed, std::int32_t count,
                            std::ostream& out = std::cout,
                            const Pause& pause = SleepFor);

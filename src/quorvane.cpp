@@ -9,7 +9,7 @@
 
 #include "Card.h"
 #include "CardList.h"
-#include "WinConsole.h"
+#include "Platform.h"
 
 namespace {
 
@@ -43,20 +43,22 @@ bool ReadFileName(std::streambuf& in, std::string& word) {
 }
 
 // Asks for one player's deck, reads it into deck and shuffles its cards into
-// shuffled, which then holds them all. Returns false when the deck was not
-// found, which ends the run.
+// shuffled, which then holds them all. Returns false when the run ends here:
+// the deck was not found, or standard output failed.
 bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
               std::unique_ptr<CardList>& deck,
               std::unique_ptr<CardList>& shuffled) {
   std::cout << prompt << std::flush;
+  if (!std::cout) return false;
   const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName);
   deck = std::make_unique<CardList>(player);
   if (!nameFits || deck->ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
-    HoldWindowForReading();
+    if (std::cout) HoldWindowForReading();
     return false;
   }
   std::cout << "  --Deck accepted" << std::endl;
+  if (!std::cout) return false;
 
   shuffled = std::make_unique<CardList>(player);
   const auto seed = static_cast<int>(std::time(nullptr));
@@ -91,10 +93,18 @@ void WaitForQuit(std::string& quitLine) {
   }
 }
 
+// Returns 0 when standard output took the whole transcript. Otherwise says
+// why on standard error, as a script needs to know, and returns 1.
+int ExitStatus() {
+  if (std::cout) return 0;
+  std::cerr << "quorvane: write error: " << OutputError() << std::endl;
+  return 1;
+}
+
 }  // namespace
 
 int main() {
-  SetUpConsole();
+  SetUpStandardStreams();
   std::cout << "Quorvane 1.1" << std::endl << std::endl;
 
   std::string firstFileName;
@@ -105,19 +115,15 @@ int main() {
   std::unique_ptr<CardList> firstShuffled;
   std::unique_ptr<CardList> secondDeck;
   std::unique_ptr<CardList> secondShuffled;
-  if (!TakeDeck("Mishra's deck: ", 0, firstFileName, firstDeck,
-                firstShuffled)) {
-    return 0;
+  if (std::cout &&
+      TakeDeck("Mishra's deck: ", 0, firstFileName, firstDeck, firstShuffled) &&
+      TakeDeck("Urza's deck: ", 1, secondFileName, secondDeck,
+               secondShuffled)) {
+    WaitForQuit(quitLine);
+    firstDeck.reset();
+    secondDeck.reset();
+    firstShuffled.reset();
+    secondShuffled.reset();
   }
-  if (!TakeDeck("Urza's deck: ", 1, secondFileName, secondDeck,
-                secondShuffled)) {
-    return 0;
-  }
-  WaitForQuit(quitLine);
-
-  firstDeck.reset();
-  secondDeck.reset();
-  firstShuffled.reset();
-  secondShuffled.reset();
-  return 0;
+  return ExitStatus();
 }

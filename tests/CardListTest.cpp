@@ -303,7 +303,7 @@ TEST(ReleaseTest, MillionCardDeckReadsAndReleasesWithoutRecursion) {
   TempDir dir;
   std::string text;
   for (int i = 0; i < 1000000; ++i) text += "Gale Sprite\n";
-  std::ostream discard(nullptr);
+  DiscardStream discard;
   {
     CardList list(0);
     ASSERT_EQ(list.ReadRawDeck(dir.Write("big.txt", text), discard), 0);
@@ -413,7 +413,7 @@ TEST(ShuffleListTest, EverySeedGivesAPermutationOfTheSameCards) {
         before.insert(card);
       }
       int pauses = 0;
-      std::ostream discard(nullptr);
+      DiscardStream discard;
       CardList holder(0);
       holder.head = CardList::ShuffleList(
           source, seed, size, discard, [&](std::chrono::milliseconds pause) {
@@ -436,7 +436,7 @@ TEST(ShuffleListTest, SameSeedSameTrace) {
 }
 
 TEST(ShuffleListTest, CountBeyondTheChainEndsWithTheChain) {
-  std::ostream discard(nullptr);
+  DiscardStream discard;
   int pauses = 0;
   CardList holder(0);
   holder.head =
@@ -451,7 +451,7 @@ TEST(ShuffleListTest, EveryOrderOfFourCardsIsAboutEquallyLikely) {
   constexpr int kPerOrder = 500;
   constexpr int kOrders = 24;
   std::map<std::vector<std::string>, int> seen;
-  std::ostream discard(nullptr);
+  DiscardStream discard;
   for (int seed = 0; seed < kPerOrder * kOrders; ++seed) {
     CardList holder(0);
     holder.head = CardList::ShuffleList(Chain(deck), seed, 4, discard,

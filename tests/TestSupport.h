@@ -2,6 +2,8 @@
 #define QUORVANE_TESTS_TESTSUPPORT_H_
 
 #include <functional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,20 @@ std::vector<std::string> NumberedNames(int n);
 
 // Returns every byte value from first to last, in order.
 std::string ByteRange(int first, int last);
+
+// An output stream that takes everything and keeps nothing. Unlike a stream
+// without a buffer it never fails, and a failed stream stops the reader and
+// the shuffle.
+class DiscardStream : public std::ostream {
+ public:
+  DiscardStream() : std::ostream(&buffer_) {}
+
+ private:
+  class Buffer : public std::streambuf {
+   protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+  };
+  Buffer buffer_;
+};
 
 #endif  // QUORVANE_TESTS_TESTSUPPORT_H_

@@ -1,16 +1,27 @@
-#include "WinConsole.h"
+// The Windows platform: the console's UTF-16 interface behind std::cin and
+// std::cout, file names in any language, a pause that keeps its length, and a
+// window that stays until its last message is read.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include "Platform.h"
 // After windows.h, which it needs.
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "ByteStreams.h"
 #include "ConsoleText.h"
 
 namespace {
@@ -19,6 +30,8 @@ namespace {
 // knows it from 10 version 1803 on.
 constexpr DWORD kHighResolutionTimer = 0x2;
 constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
+
+std::string outputError;  // Set by the write that failed.
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -55,10 +68,12 @@ class ConsoleOutputBuffer : public std::streambuf {
   int sync() override;
 
  private:
+  // Returns false once a write has failed; nothing more is shown then.
   bool Show(const std::u16string& text);
 
   HANDLE console_;
   ConsoleLineDecoder decoder_{DecodeAnsi};
+  bool failed_ = false;
 };
 
 ConsoleOutputBuffer::int_type ConsoleOutputBuffer::overflow(int_type ch) {
@@ -87,17 +102,19 @@ bool ConsoleOutputBuffer::Show(const std::u16string& text) {
     wide += static_cast<wchar_t>(unit);
   }
   std::size_t shown = 0;
-  while (shown < wide.size()) {
+  while (!failed_ && shown < wide.size()) {
     DWORD written = 0;
     if (WriteConsoleW(console_, wide.data() + shown,
                       static_cast<DWORD>(wide.size() - shown), &written,
                       nullptr) == 0 ||
         written == 0) {
-      return false;
+      outputError =
+          std::system_category().message(static_cast<int>(GetLastError()));
+      failed_ = true;
     }
     shown += written;
   }
-  return true;
+  return !failed_;
 }
 
 // Reads a console through ReadConsoleW and gives its text as UTF-8, one line
@@ -144,6 +161,42 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   return traits_type::to_int_type(text_.front());
 }
 
+// Writes standard output through the C library, whose text mode writes each
+// line feed as CR-LF, and which tells a full disk from a written line.
+std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
+  const int written = _write(
+      1, bytes, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  if (written < 0) {
+    outputError = std::strerror(errno);
+    return -1;
+  }
+  return written;
+}
+
+// Returns name as a path for the wide-character file interfaces: read as
+// UTF-8 when it is UTF-8, otherwise in the ANSI code page, as a narrow open
+// reads every name.
+std::wstring WidePath(const std::string& name) {
+  std::wstring path = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  if (path.empty()) path = Widen(CP_ACP, 0, name);
+  return path;
+}
+
+// Returns true when fd is the file on disk that standard output writes.
+bool IsStandardOutput(int fd) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION deck{};
+  BY_HANDLE_FILE_INFORMATION written{};
+  return GetFileType(file) == FILE_TYPE_DISK &&
+         GetFileType(output) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(file, &deck) != 0 &&
+         GetFileInformationByHandle(output, &written) != 0 &&
+         deck.dwVolumeSerialNumber == written.dwVolumeSerialNumber &&
+         deck.nFileIndexHigh == written.nFileIndexHigh &&
+         deck.nFileIndexLow == written.nFileIndexLow;
+}
+
 // The console buffers of the run. They outlive main and hand the streams
 // their own buffers back at exit, before the streams' last flush.
 class ConsoleStreams {
@@ -155,6 +208,8 @@ class ConsoleStreams {
 
   std::unique_ptr<ConsoleInputBuffer> input;    // Null when redirected.
   std::unique_ptr<ConsoleOutputBuffer> output;  // Null when redirected.
+  // Redirected output, in text mode as the C library writes it.
+  std::unique_ptr<SinkBuffer> redirectedOutput;
 
  private:
   std::streambuf* originalInput_ = nullptr;
@@ -167,6 +222,9 @@ ConsoleStreams::ConsoleStreams() {
   if (IsConsole(out)) {
     output = std::make_unique<ConsoleOutputBuffer>(out);
     originalOutput_ = std::cout.rdbuf(output.get());
+  } else {
+    redirectedOutput = std::make_unique<SinkBuffer>(WriteRedirectedOutput);
+    originalOutput_ = std::cout.rdbuf(redirectedOutput.get());
   }
   if (IsConsole(in)) {
     input = std::make_unique<ConsoleInputBuffer>(in);
@@ -175,10 +233,8 @@ ConsoleStreams::ConsoleStreams() {
 }
 
 ConsoleStreams::~ConsoleStreams() {
-  if (output) {
-    std::cout.flush();
-    std::cout.rdbuf(originalOutput_);
-  }
+  std::cout.flush();
+  std::cout.rdbuf(originalOutput_);
   if (input) std::cin.rdbuf(originalInput_);
 }
 
@@ -189,7 +245,9 @@ ConsoleStreams& Streams() {
 
 }  // namespace
 
-void SetUpConsole() { Streams(); }
+void SetUpStandardStreams() { Streams(); }
+
+std::string OutputError() { return outputError; }
 
 void HoldWindowForReading() {
   ConsoleStreams& streams = Streams();
@@ -205,13 +263,9 @@ void HoldWindowForReading() {
   }
 }
 
-std::wstring WidePath(const std::string& name) {
-  std::wstring path = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
-  if (path.empty()) path = Widen(CP_ACP, 0, name);
-  return path;
-}
-
-void SleepPrecisely(std::chrono::milliseconds duration) {
+// A high-resolution timer: Sleep counts in timer ticks of 15.6 ms by
+// default, so it would last up to a tick longer.
+void SleepFor(std::chrono::milliseconds duration) {
   // One timer for the run: a shuffle pauses after every step.
   static const HANDLE timer = CreateWaitableTimerExW(
       nullptr, nullptr, kHighResolutionTimer, TIMER_MODIFY_STATE | SYNCHRONIZE);
@@ -228,4 +282,27 @@ void SleepPrecisely(std::chrono::milliseconds duration) {
   timeBeginPeriod(1);
   Sleep(static_cast<DWORD>(duration.count()));
   timeEndPeriod(1);
+}
+
+DeckFile::DeckFile(const std::string& fileName)
+    // Wide, so that a name in any language opens, not only one that the ANSI
+    // code page can spell.
+    : fd_(_wopen(WidePath(fileName).c_str(), _O_RDONLY | _O_BINARY)) {
+  if (fd_ >= 0 && IsStandardOutput(fd_)) {
+    _close(fd_);
+    fd_ = -1;
+  }
+}
+
+DeckFile::~DeckFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {
+  for (;;) {
+    const int got =
+        _read(fd_, buffer,
+              static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }

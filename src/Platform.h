@@ -1,0 +1,54 @@
+#ifndef QUORVANE_PLATFORM_H_
+#define QUORVANE_PLATFORM_H_
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// What the program needs of its platform: the standard streams, deck files,
+// the pause and the console window. Each platform has a source unit of its
+// own behind this header.
+
+// Puts the platform's buffers behind std::cin and std::cout for the run.
+// Reads and writes wait where a descriptor has been left non-blocking, and
+// only a real end of input ends std::cin. Once a write to standard output
+// fails, std::cout fails for good and OutputError() tells why. A console is
+// read and written as its characters where the platform's console needs it.
+// Call once, first thing in main.
+void SetUpStandardStreams();
+
+// Returns why standard output failed, in the system's words ("No space left
+// on device"), or an empty text while it has not.
+std::string OutputError();
+
+// When this program is the only one on a console window that closes as it
+// ends, writes "Press Enter to close." and waits for a line or the end of
+// input. Does nothing anywhere else.
+void HoldWindowForReading();
+
+// Blocks the calling thread for duration; the shuffle's pause.
+void SleepFor(std::chrono::milliseconds duration);
+
+// A deck file open for reading, closed with this object.
+class DeckFile {
+ public:
+  // Opens fileName, in any language the platform's file names allow. A file
+  // that is standard output itself is not opened: the program would read
+  // its own echo for ever.
+  // REQUIRES: fileName holds no NUL.
+  explicit DeckFile(const std::string& fileName);
+  DeckFile(const DeckFile&) = delete;
+  DeckFile& operator=(const DeckFile&) = delete;
+  ~DeckFile();
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Reads as a ByteSource does: whatever has arrived, 0 at the end, or a
+  // negative number on a read error.
+  std::ptrdiff_t Read(char* buffer, std::size_t size) const;
+
+ private:
+  int fd_;
+};
+
+#endif  // QUORVANE_PLATFORM_H_
