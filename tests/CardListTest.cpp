@@ -210,6 +210,37 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
   }
 }
 
+// An output that takes its first writes lines and fails from then on, as a
+// full disk does.
+struct FailingOutput {
+  explicit FailingOutput(int writes) : left(writes) {}
+  int left;
+  SinkBuffer buffer{[this](const char*, std::size_t size) -> std::ptrdiff_t {
+    return left-- > 0 ? static_cast<std::ptrdiff_t>(size) : -1;
+  }};
+  std::ostream out{&buffer};
+};
+
+TEST(ReadCardsTest, NothingMoreIsReadOnceTheEchoFails) {
+  FailingOutput output(1);
+  int reads = 0;
+  CardList list(0);
+  const std::int32_t result = list.ReadCards(
+      [&reads](char* buffer, std::size_t) -> std::ptrdiff_t {
+        const std::string lines[] = {"Tide Golem\nEmber Wisp\n", "Ash Veil\n"};
+        if (reads == 2) return 0;
+        const std::string& read = lines[reads++];
+        std::copy(read.begin(), read.end(), buffer);
+        return static_cast<std::ptrdiff_t>(read.size());
+      },
+      output.out);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(Names(list.head),
+            (std::vector<std::string>{"Tide Golem", "Ember Wisp"}));
+  EXPECT_EQ(list.count, 0);
+}
+
 TEST(ReadRawDeckTest, UnopenablePathsAreNotFound) {
   TempDir dir;
   const std::string file = dir.Write("deck.txt", "Tide Golem\n");
@@ -444,6 +475,30 @@ TEST(ShuffleListTest, CountBeyondTheChainEndsWithTheChain) {
                             [&](std::chrono::milliseconds) { ++pauses; });
   EXPECT_EQ(Names(holder.head), std::vector<std::string>{"Tide Golem"});
   EXPECT_EQ(pauses, 1);
+}
+
+// A trace that can no longer be written stops the shuffle, pauses and all,
+// and the cards not yet moved still belong to the new chain.
+TEST(ShuffleListTest, FailedTraceEndsTheShuffleAndKeepsEveryCard) {
+  const std::vector<std::string> deck = NumberedNames(5);
+  // The first step of five cards writes 15 or 16 lines, the second 13 or 14.
+  const struct {
+    int writes;
+    int pauses;
+  } kFailures[] = {{0, 0}, {20, 1}};
+  for (const auto& failure : kFailures) {
+    SCOPED_TRACE(std::to_string(failure.writes) + " lines written");
+    FailingOutput output(failure.writes);
+    int pauses = 0;
+    CardList holder(0);
+    holder.head =
+        CardList::ShuffleList(Chain(deck), 7, 5, output.out,
+                              [&](std::chrono::milliseconds) { ++pauses; });
+    std::vector<std::string> names = Names(holder.head);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, deck);
+    EXPECT_EQ(pauses, failure.pauses);
+  }
 }
 
 TEST(ShuffleListTest, EveryOrderOfFourCardsIsAboutEquallyLikely) {

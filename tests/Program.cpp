@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -64,7 +65,7 @@ fs::path ProgramPath() {
 
 }  // namespace
 
-void Program::Start(const fs::path& dir) {
+void Program::Start(const fs::path& dir, const Streams& /*streams*/) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE childInput = nullptr;
   if (!CreatePipe(&childInput, &input_, &inherit, 0)) return;
@@ -134,28 +135,83 @@ void Program::Kill() {
 
 #else
 
-void Program::Start(const fs::path& dir) {
-  signal(SIGPIPE, SIG_IGN);  // The program may end before reading it all.
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return;
+namespace {
+
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
+// The test and the program it runs both ignore SIGPIPE (dispositions that
+// ignore a signal survive exec): the program may end before reading all its
+// input, and a test may close a piped output early.
+void Program::Start(const fs::path& dir, const Streams& streams) {
+  signal(SIGPIPE, SIG_IGN);
+  int inputEnds[2];
+  int outputEnds[2] = {-1, -1};
+  if (pipe(inputEnds) != 0) return;
+  if (streams.output == Streams::Output::kPipe) {
+    if (pipe(outputEnds) != 0) return;
+#ifdef F_SETPIPE_SZ
+    // The smallest pipe, so that a short run fills it.
+    fcntl(outputEnds[1], F_SETPIPE_SZ, 4096);
+#endif
+    if (streams.nonBlocking) SetNonBlocking(outputEnds[1]);
+  }
+  if (streams.nonBlocking) SetNonBlocking(inputEnds[0]);
   const std::string exe = fs::absolute(QUORVANE_EXE).string();
   pid_ = fork();
   if (pid_ == 0) {
-    const int out =
-        open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = outputEnds[1];
+    if (streams.output == Streams::Output::kFile ||
+        streams.output == Streams::Output::kPath) {
+      out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                 0644);
+    }
     const int err =
         open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 ||
-        dup2(pipeEnds[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+    if (err < 0 || chdir(dir.c_str()) != 0 || dup2(inputEnds[0], 0) < 0 ||
+        dup2(err, 2) < 0) {
       _exit(126);
     }
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    if (streams.output == Streams::Output::kClosed) {
+      close(1);
+    } else if (out < 0 || dup2(out, 1) < 0) {
+      _exit(126);
+    }
+    close(inputEnds[0]);
+    close(inputEnds[1]);
+    if (outputEnds[0] >= 0) {
+      close(outputEnds[0]);
+      close(outputEnds[1]);
+    }
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(pipeEnds[0]);
-  input_ = pipeEnds[1];
+  close(inputEnds[0]);
+  input_ = inputEnds[1];
+  if (outputEnds[1] >= 0) close(outputEnds[1]);
+  output_ = outputEnds[0];
+}
+
+std::string Program::ReadPipe(std::size_t size) {
+  std::string text;
+  char buffer[4096];
+  while (output_ >= 0 && (size == 0 || text.size() < size)) {
+    const std::size_t want =
+        size == 0 ? sizeof buffer : std::min(sizeof buffer, size - text.size());
+    const ssize_t got = read(output_, buffer, want);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (size != 0) break;
+  }
+  return text;
+}
+
+void Program::ClosePipe() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
 }
 
 void Program::Send(const std::string& text) {

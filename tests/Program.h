@@ -2,6 +2,7 @@
 #define QUORVANE_TESTS_PROGRAM_H_
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,18 +18,40 @@ std::string ReadFile(const std::filesystem::path& path);
 // Windows' text-mode "\r\n" read as "\n".
 std::string ReadTranscript(const std::filesystem::path& path);
 
+// How a run's standard streams are connected, beyond the usual: input a
+// pipe the test writes, output a file in the run's directory.
+struct Streams {
+  enum class Output {
+    kFile,    // stdout.txt in the run's directory.
+    kPath,    // The file or device at outputPath, opened for writing.
+    kPipe,    // A pipe that the test reads (not on Windows).
+    kClosed,  // No descriptor at all (not on Windows).
+  };
+  Output output = Output::kFile;
+  std::filesystem::path outputPath = {};
+  // Standard input and a piped output are left non-blocking, as a careless
+  // parent may leave them (not on Windows).
+  bool nonBlocking = false;
+};
+
 // The built program, running in dir with its standard input fed by the test
 // and its standard output and error going to files in dir.
 class Program {
  public:
-  explicit Program(const std::filesystem::path& dir)
-      : outPath_(dir / "stdout.txt"), errPath_(dir / "stderr.txt") {
-    Start(dir);
+  explicit Program(const std::filesystem::path& dir,
+                   const Streams& streams = {})
+      : outPath_(streams.output == Streams::Output::kPath ? streams.outputPath
+                                                          : dir / "stdout.txt"),
+        errPath_(dir / "stderr.txt") {
+    Start(dir, streams);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program() {
     CloseInput();
+#ifndef _WIN32
+    ClosePipe();
+#endif
     if (!Wait(std::chrono::milliseconds(0))) Kill();
   }
 
@@ -43,6 +66,12 @@ class Program {
   std::optional<long> PeakKiB() const { return peakKiB_; }
 
   std::string Output() const { return ReadTranscript(outPath_); }
+#ifndef _WIN32
+  // With a piped output: returns up to size bytes of it, waiting for some,
+  // or everything until the program closes it when size is 0.
+  std::string ReadPipe(std::size_t size = 0);
+  void ClosePipe();
+#endif
   std::string Errors() const { return ReadFile(errPath_); }
 
   // Returns true once the output reads text, false if it still does not
@@ -51,7 +80,7 @@ class Program {
                      std::chrono::milliseconds timeout) const;
 
  private:
-  void Start(const std::filesystem::path& dir);
+  void Start(const std::filesystem::path& dir, const Streams& streams);
   void Kill();
 
   std::filesystem::path outPath_;
@@ -64,6 +93,7 @@ class Program {
 #else
   pid_t pid_ = -1;
   int input_ = -1;
+  int output_ = -1;  // The reading end of a piped output.
 #endif
 };
 

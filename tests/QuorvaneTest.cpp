@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -366,5 +367,113 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
   EXPECT_EQ(program.Output(),
             kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound);
 }
+
+// A deck that is the program's own output would grow with every card it
+// echoes, for ever.
+TEST_F(QuorvaneTest, OwnOutputIsNotFound) {
+  Streams streams;
+  streams.output = Streams::Output::kPath;
+  streams.outputPath = dir_.path() / "out.txt";
+  Program program(dir_.path(), streams);
+  program.Send("out.txt\ngolem.txt\n");
+  program.CloseInput();
+  // Not kRunLimit: a run reading its own echo fills the disk as it goes.
+  EXPECT_EQ(program.Wait(milliseconds(5000)), 0);
+  EXPECT_EQ(program.Output(), kBanner + kFirstPrompt + kNotFound);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+#ifndef _WIN32
+
+// Input left non-blocking has nothing yet, which is not its end: the run
+// waits for each name and for "q".
+TEST_F(QuorvaneTest, NonBlockingInputIsWaitedFor) {
+  Streams streams;
+  streams.nonBlocking = true;
+  Program program(dir_.path(), streams);
+  for (const char* line : {"golem.txt\n", "wisp.txt\n", "q\n"}) {
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_FALSE(program.Wait(milliseconds(0))) << "ended before " << line;
+    program.Send(line);
+  }
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// A full pipe left non-blocking says "not now"; every byte must still come,
+// in order, once its reader catches up.
+TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
+  // Long names, so that one trace overfills the pipe many times over.
+  std::vector<std::string> deck;
+  for (int i = 1; i <= 8; ++i) {
+    deck.push_back(std::string(36, static_cast<char>('a' + i)) +
+                   std::to_string(100 + i));
+  }
+  dir_.Write("long.txt", Lines(deck));
+  Streams streams;
+  streams.output = Streams::Output::kPipe;
+  streams.nonBlocking = true;
+  Program program(dir_.path(), streams);
+  program.Send("long.txt\nmissing.txt\n");
+  program.CloseInput();
+  std::this_thread::sleep_for(milliseconds(1500));  // The reader starts late.
+  const std::string text = program.ReadPipe();
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Errors(), "");
+
+  std::size_t pos = 0;
+  const std::string head = kBanner + kFirstPrompt + Lines(deck) +
+                           "WARNING: Deck size less than 40 cards\n"
+                           "cards read: 8\n  --Deck accepted\n";
+  EXPECT_EQ(Take(text, pos, head), head);
+  ExpectTrace(text, pos, deck);
+  EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
+}
+
+// Output that cannot be written ends the run at once with status 1 and the
+// reason on standard error, whatever stage it fails in; a script must not
+// take a lost transcript for a written one.
+TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
+  // Forty cards: forty pauses, 12 s, should the run go on regardless.
+  dir_.Write("forty.txt", Lines(NumberedNames(40)));
+  const struct {
+    const char* name;
+    Streams::Output output;
+    std::size_t readBeforeClosing;  // Of a piped output.
+    std::string error;
+  } kOutputs[] = {
+      {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
+      {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
+      {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, "Broken pipe"},
+  };
+  for (const auto& output : kOutputs) {
+    SCOPED_TRACE(output.name);
+    Streams streams;
+    streams.output = output.output;
+    streams.outputPath = "/dev/full";
+    const auto start = std::chrono::steady_clock::now();
+    Program program(dir_.path(), streams);
+    program.Send("forty.txt\ngolem.txt\nq\n");
+    program.CloseInput();
+    if (output.output == Streams::Output::kPipe) {
+      std::string seen;
+      while (seen.size() < output.readBeforeClosing) {
+        const std::string more = program.ReadPipe(output.readBeforeClosing);
+        if (more.empty()) break;
+        seen += more;
+      }
+      EXPECT_EQ(seen.substr(0, kBanner.size()), kBanner);
+      program.ClosePipe();
+    }
+    EXPECT_EQ(program.Wait(kRunLimit), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
+        << "the shuffle went on with nowhere to write";
+    EXPECT_EQ(program.Errors(),
+              "quorvane: write error: " + output.error + "\n");
+  }
+}
+
+#endif
 
 }  // namespace
