@@ -33,6 +33,17 @@ constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
 
 std::string outputError;  // Set by the write that failed.
 
+// Returns the system's words for error, without the line break they end in.
+std::string SystemMessage(unsigned long error) {
+  std::string message = std::system_category().message(static_cast<int>(error));
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
@@ -108,8 +119,7 @@ bool ConsoleOutputBuffer::Show(const std::u16string& text) {
                       static_cast<DWORD>(wide.size() - shown), &written,
                       nullptr) == 0 ||
         written == 0) {
-      outputError =
-          std::system_category().message(static_cast<int>(GetLastError()));
+      outputError = SystemMessage(GetLastError());
       failed_ = true;
     }
     shown += written;
@@ -164,10 +174,15 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
 // Writes standard output through the C library, whose text mode writes each
 // line feed as CR-LF, and which tells a full disk from a written line.
 std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
+  _doserrno = 0;
   const int written = _write(
       1, bytes, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
   if (written < 0) {
-    outputError = std::strerror(errno);
+    // The system's own error where there is one: the C library maps a pipe
+    // without a reader to "Invalid argument".
+    const unsigned long systemError = _doserrno;
+    outputError = systemError != 0 ? SystemMessage(systemError)
+                                   : std::string(std::strerror(errno));
     return -1;
   }
   return written;

@@ -65,7 +65,9 @@ fs::path ProgramPath() {
 
 }  // namespace
 
-void Program::Start(const fs::path& dir, const Streams& /*streams*/) {
+// Only the files and the pipe: Windows has no non-blocking pipes to leave
+// behind, nor a standard handle that is not there at all.
+void Program::Start(const fs::path& dir, const Streams& streams) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE childInput = nullptr;
   if (!CreatePipe(&childInput, &input_, &inherit, 0)) return;
@@ -75,7 +77,13 @@ void Program::Start(const fs::path& dir, const Streams& /*streams*/) {
                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
-  HANDLE out = create(outPath_);
+  HANDLE out = nullptr;
+  if (streams.output == Streams::Output::kPipe) {
+    if (!CreatePipe(&output_, &out, &inherit, 4096)) return;
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    out = create(outPath_);
+  }
   HANDLE err = create(errPath_);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -104,6 +112,28 @@ void Program::Send(const std::string& text) {
 void Program::CloseInput() {
   if (input_ != nullptr) CloseHandle(input_);
   input_ = nullptr;
+}
+
+std::string Program::ReadPipe(std::size_t size) {
+  std::string text;
+  char buffer[4096];
+  while (output_ != nullptr && (size == 0 || text.size() < size)) {
+    const std::size_t want =
+        size == 0 ? sizeof buffer : std::min(sizeof buffer, size - text.size());
+    DWORD got = 0;
+    if (!ReadFile(output_, buffer, static_cast<DWORD>(want), &got, nullptr) ||
+        got == 0) {
+      break;
+    }
+    text.append(buffer, got);
+    if (size != 0) break;
+  }
+  return text;
+}
+
+void Program::ClosePipe() {
+  if (output_ != nullptr) CloseHandle(output_);
+  output_ = nullptr;
 }
 
 std::optional<int> Program::Wait(milliseconds timeout) {

@@ -24,7 +24,7 @@ struct Streams {
   enum class Output {
     kFile,    // stdout.txt in the run's directory.
     kPath,    // The file or device at outputPath, opened for writing.
-    kPipe,    // A pipe that the test reads (not on Windows).
+    kPipe,    // A pipe that the test reads.
     kClosed,  // No descriptor at all (not on Windows).
   };
   Output output = Output::kFile;
@@ -49,9 +49,7 @@ class Program {
   Program& operator=(const Program&) = delete;
   ~Program() {
     CloseInput();
-#ifndef _WIN32
     ClosePipe();
-#endif
     if (!Wait(std::chrono::milliseconds(0))) Kill();
   }
 
@@ -66,12 +64,10 @@ class Program {
   std::optional<long> PeakKiB() const { return peakKiB_; }
 
   std::string Output() const { return ReadTranscript(outPath_); }
-#ifndef _WIN32
   // With a piped output: returns up to size bytes of it, waiting for some,
   // or everything until the program closes it when size is 0.
   std::string ReadPipe(std::size_t size = 0);
   void ClosePipe();
-#endif
   std::string Errors() const { return ReadFile(errPath_); }
 
   // Returns true once the output reads text, false if it still does not
@@ -90,6 +86,7 @@ class Program {
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLEs, kept out of this header.
   void* input_ = nullptr;
+  void* output_ = nullptr;  // The reading end of a piped output.
 #else
   pid_t pid_ = -1;
   int input_ = -1;

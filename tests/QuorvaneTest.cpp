@@ -431,6 +431,8 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
 }
 
+#endif
+
 // Output that cannot be written ends the run at once with status 1 and the
 // reason on standard error, whatever stage it fails in; a script must not
 // take a lost transcript for a written one.
@@ -443,8 +445,10 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     std::size_t readBeforeClosing;  // Of a piped output.
     std::string error;
   } kOutputs[] = {
+#ifndef _WIN32
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
+#endif
       {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, "Broken pipe"},
   };
   for (const auto& output : kOutputs) {
@@ -463,17 +467,23 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
         if (more.empty()) break;
         seen += more;
       }
-      EXPECT_EQ(seen.substr(0, kBanner.size()), kBanner);
+      EXPECT_EQ(seen.substr(0, 8), "Quorvane");
       program.ClosePipe();
     }
     EXPECT_EQ(program.Wait(kRunLimit), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
         << "the shuffle went on with nowhere to write";
-    EXPECT_EQ(program.Errors(),
-              "quorvane: write error: " + output.error + "\n");
+    const std::string errors = program.Errors();
+    const std::string prefix = "quorvane: write error: ";
+#ifdef _WIN32
+    // In the system's words, which differ between versions and languages.
+    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+    EXPECT_GT(errors.size(), prefix.size() + 1);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
+#else
+    EXPECT_EQ(errors, prefix + output.error + "\n");
+#endif
   }
 }
-
-#endif
 
 }  // namespace
