@@ -74,8 +74,8 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
                                  : available;
     if (size > 0) {
       if (!cutAtNul) {
-        std::size_t take = std::min(
-            size, CardList::kNameLimit + kLookAhead - name.size());
+        std::size_t take =
+            std::min(size, CardList::kNameLimit + kLookAhead - name.size());
         const auto* nul =
             static_cast<const char*>(std::memchr(begin_, '\0', take));
         if (nul != nullptr) {

@@ -119,8 +119,10 @@ const std::string kEloiCard =
     "Br\xC3\xBCnhold, Warden of the Ninth Gates, \xC3\x89loi the Pale";
 const std::string kKaitoCard =
     "Kaito of the Ember Reach, Tidecaller \xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C";
-const std::string kAceCard = "Gale Sprite, Dealer of the Lost Ace \xF0\x9F\x83\x8F";
-const std::string kAnsiCard = "Sorci\xE8re Noire, Keeper of the Dark Caf\xE9 Royale";
+const std::string kAceCard =
+    "Gale Sprite, Dealer of the Lost Ace \xF0\x9F\x83\x8F";
+const std::string kAnsiCard =
+    "Sorci\xE8re Noire, Keeper of the Dark Caf\xE9 Royale";
 const std::string kSurrogateCard =
     "Hollow Cipher, Keeper of the Old Vault\xED\xA0\x80 Rune";
 
