@@ -24,8 +24,8 @@ namespace {
 // Splits a byte source into card names: a line ends at a line feed or at the
 // end of the input, one carriage return ending a line is dropped, and a name
 // is cut at a NUL and after kNameLimit bytes, or before a UTF-8 character that
-// cut would split. However long a line is, only kNameLimit + kLookAhead of its
-// bytes are held.
+// the cut would split. However long a line is, only kNameLimit + kLookAhead of
+// its bytes are held.
 class DeckLineReader {
  public:
   enum class Result { kLine, kEnd, kError };
