@@ -71,6 +71,11 @@ bool IsLowSurrogate(char16_t unit) { return 0xDC00 <= unit && unit < 0xE000; }
 bool IsUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
+    // ASCII needs no lead rules, and most names are mostly ASCII.
+    if (ByteAt(text, at) < 0x80) {
+      ++at;
+      continue;
+    }
     const Lead lead = LeadOf(ByteAt(text, at));
     if (lead.length == 0 || text.size() - at < lead.length ||
         !FollowsLead(lead, text.substr(at, lead.length))) {
