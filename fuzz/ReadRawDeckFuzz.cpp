@@ -15,6 +15,7 @@
 
 #include "Card.h"
 #include "CardList.h"
+#include "ConsoleText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -23,6 +24,34 @@ void Check(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "deck reader broke: %s\n", what);
   std::abort();
+}
+
+// True when text is exactly one UTF-8 character: UTF-8 with no shorter
+// non-empty part at its start that is UTF-8 too.
+bool IsOneCharacter(const std::string& text) {
+  if (!IsUtf8(text)) return false;
+  for (std::size_t size = 1; size < text.size(); ++size) {
+    if (IsUtf8(text.substr(0, size))) return false;
+  }
+  return true;
+}
+
+// The name of a line longer than the limit: it ends before a character that
+// starts before the limit and ends after it, when the bytes before that
+// character are UTF-8, and at the limit otherwise.
+std::string CutName(const std::string& line) {
+  const std::size_t limit = CardList::kNameLimit;
+  for (std::size_t start = limit - 3; start < limit; ++start) {
+    // A character has at most 4 bytes.
+    const std::size_t last = std::min(line.size(), start + 4);
+    for (std::size_t end = limit + 1; end <= last; ++end) {
+      if (IsUtf8(line.substr(0, start)) &&
+          IsOneCharacter(line.substr(start, end - start))) {
+        return line.substr(0, start);
+      }
+    }
+  }
+  return line.substr(0, limit);
 }
 
 // The names the lines of text give, worked out apart from the reader.
@@ -35,7 +64,7 @@ std::vector<std::string> ExpectedNames(const std::string& text) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line = line.substr(0, line.find('\0'));
-    if (line.size() > CardList::kNameLimit) line.resize(CardList::kNameLimit);
+    if (line.size() > CardList::kNameLimit) line = CutName(line);
     names.push_back(line);
     start = end + 1;
   }

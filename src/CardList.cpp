@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
+
+#include "ConsoleText.h"
 
 namespace {
 
 // Splits a byte source into card names: a line ends at a line feed or at the
 // end of the input, one carriage return ending a line is dropped, and a name
-// is cut at a NUL and after kNameLimit bytes. However long a line is, only
-// kNameLimit of its bytes are held.
+// is cut at a NUL and after kNameLimit bytes, or before a UTF-8 character that
+// the cut would split. However long a line is, only kNameLimit + kLookAhead of
+// its bytes are held.
 class DeckLineReader {
  public:
   enum class Result { kLine, kEnd, kError };
@@ -27,6 +31,10 @@ class DeckLineReader {
   // arrived. After the end of input or an error it asks no more.
   Result Refill();
 
+  // The bytes of a UTF-8 character after its first: enough beyond the limit
+  // to see whether the cut splits one.
+  static constexpr std::size_t kLookAhead = 3;
+
   const ByteSource& source_;
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
   const char* begin_ = nullptr;
@@ -36,7 +44,7 @@ class DeckLineReader {
 
 DeckLineReader::Result DeckLineReader::Next(std::string& name) {
   name.clear();
-  std::size_t length = 0;  // Every byte of the line, kept or not.
+  std::size_t length = 0;  // Every byte of the line, held or not.
   char last = '\0';
   bool cutAtNul = false;
   for (;;) {
@@ -56,7 +64,8 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
                                  : available;
     if (size > 0) {
       if (!cutAtNul) {
-        std::size_t take = std::min(size, CardList::kNameLimit - name.size());
+        std::size_t take =
+            std::min(size, CardList::kNameLimit + kLookAhead - name.size());
         const auto* nul =
             static_cast<const char*>(std::memchr(begin_, '\0', take));
         if (nul != nullptr) {
@@ -74,9 +83,14 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
       break;
     }
   }
-  // The carriage return is the line's last byte, so it was kept only if every
+  // The carriage return is the line's last byte, so it was held only if every
   // byte was.
   if (last == '\r' && name.size() == length) name.pop_back();
+  if (name.size() > CardList::kNameLimit) {
+    const std::string_view held = name;
+    name.resize(CutBeforeSplitCharacter(held.substr(0, CardList::kNameLimit),
+                                        held.substr(CardList::kNameLimit)));
+  }
   return Result::kLine;
 }
 

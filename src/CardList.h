@@ -39,7 +39,10 @@ class CardList {
   // reports the count, which it stores in count. A line ends at a line feed
   // or at the end of the file, so a final line break starts no card; one
   // carriage return ending a line is dropped; a name is cut at a NUL and after
-  // kNameLimit bytes.
+  // kNameLimit bytes. Where that cut would split a UTF-8 character that the
+  // line completes before any NUL, and the bytes before the character are
+  // UTF-8, the name ends before the character, up to 3 bytes sooner; any
+  // other line (ANSI text, bytes that are not UTF-8) is cut at kNameLimit.
   // Returns 0; or -1 when the file cannot be opened (a name holding a NUL, a
   // directory), and then nothing is printed and the list is unchanged; or -1
   // when a read fails, and then the cards echoed so far stay in the chain,

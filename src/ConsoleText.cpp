@@ -71,6 +71,11 @@ bool IsLowSurrogate(char16_t unit) { return 0xDC00 <= unit && unit < 0xE000; }
 bool IsUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
+    // ASCII needs no lead rules, and most names are mostly ASCII.
+    if (ByteAt(text, at) < 0x80) {
+      ++at;
+      continue;
+    }
     const Lead lead = LeadOf(ByteAt(text, at));
     if (lead.length == 0 || text.size() - at < lead.length ||
         !FollowsLead(lead, text.substr(at, lead.length))) {
@@ -93,6 +98,22 @@ std::size_t IncompleteUtf8Tail(std::string_view text) {
     return incomplete ? back : 0;
   }
   return 0;
+}
+
+std::size_t CutBeforeSplitCharacter(std::string_view head,
+                                    std::string_view next) {
+  const std::size_t begun = IncompleteUtf8Tail(head);
+  if (begun == 0) return head.size();
+  const std::size_t keep = head.size() - begun;
+  const Lead lead = LeadOf(ByteAt(head, keep));
+  const std::size_t missing = lead.length - begun;
+  if (next.size() < missing) return head.size();
+  char character[4];
+  head.copy(character, begun, keep);
+  next.copy(character + begun, missing);
+  const bool completed =
+      FollowsLead(lead, std::string_view(character, lead.length));
+  return completed && IsUtf8(head.substr(0, keep)) ? keep : head.size();
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

@@ -18,6 +18,14 @@ bool IsUtf8(std::string_view text);
 // completing it (0 to 3), counting only bytes that could still complete it.
 std::size_t IncompleteUtf8Tail(std::string_view text);
 
+// Returns how many bytes of head to keep when a text that goes on with next
+// is cut after head: all of them, unless head ends inside a UTF-8 character
+// that next completes and the bytes before that character are UTF-8; then
+// only those bytes, so that the cut splits no character. Only next's first
+// 3 bytes are looked at.
+std::size_t CutBeforeSplitCharacter(std::string_view head,
+                                    std::string_view next);
+
 // Returns text as UTF-16.
 // REQUIRES: IsUtf8(text).
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -46,6 +46,7 @@ struct DeckCase {
 void PrintTo(const DeckCase& deck, std::ostream* os) { *os << deck.name; }
 
 const std::string k39(39, 'x');
+const std::string k38(38, 'x');
 const std::string kEAcute = "\xC3\xA9";  // Two bytes in UTF-8.
 
 std::string Repeat(const std::string& text, int times) {
@@ -88,9 +89,31 @@ const DeckCase kDecks[] = {
      std::string(38, 'x') + "\r\n",
      {std::string(38, 'x')}},
     {"CrAsByte40NotKept", k39 + "\r\n", {k39}},
-    {"Utf8CutInsideCharacter",
+    // A cut inside a UTF-8 character that the line completes falls before
+    // the character; any other line is cut at 39 bytes.
+    {"Utf8CutBeforeSplitCharacter",
      Repeat(kEAcute, 20) + "\n",
-     {Repeat(kEAcute, 19) + "\xC3"}},
+     {Repeat(kEAcute, 19)}},
+    {"CutBeforeSplitCapitalEAcute",
+     "Br\xC3\xBCnhold, Warden of the Ninth Gates, \xC3\x89loi",
+     {"Br\xC3\xBCnhold, Warden of the Ninth Gates, "}},
+    {"CutBeforeSplitThreeByteCharacter", k38 + "\xE7\x82\x8E\n", {k38}},
+    {"CutBeforeSplitFourByteCharacter",
+     "Frost Quill, Scribe of the Wild Card \xF0\x9F\x83\x8F\r\n",
+     {"Frost Quill, Scribe of the Wild Card "}},
+    {"SplitCharacterBeforeCrLf", k38 + "\xE2\x82\xAC\r\n", {k38}},
+    {"CharacterEndingAtByte39Kept",
+     std::string(37, 'x') + kEAcute + "ash\n",
+     {std::string(37, 'x') + kEAcute}},
+    {"AnsiByteAtByte39Kept", k38 + "\xE9lan\n", {k38 + "\xE9"}},
+    {"SurrogateCutAsBytes", k38 + "\xED\xA0\x80\n", {k38 + "\xED"}},
+    {"UnfinishedCharacterCutAsBytes", k38 + "\xE2\x82\n", {k38 + "\xE2"}},
+    {"NulInsideSplitCharacter",
+     k38 + std::string("\xE2\x82\0\xAC\n", 5),
+     {k38 + "\xE2"}},
+    {"SplitCharacterAfterAnsiCutAsBytes",
+     "J\xF6tun" + std::string(33, 'x') + kEAcute + "\n",
+     {"J\xF6tun" + std::string(33, 'x') + "\xC3"}},
     // Every byte value once, in order: the line feed splits it in two lines.
     {"EveryByteValue", ByteRange(0, 255), {"", ByteRange(11, 49)}},
     {"BinaryLines",
@@ -163,6 +186,14 @@ const SourceCase kSources[] = {
      {k39, "yyyy\r", "\nnext\n", kEnd},
      0,
      {k39, "next"}},
+    {"SplitCharacterCompletedByLaterReads",
+     {k38 + "\xF0", "\x9F", "\x83\x8F Wild\nnext", kEnd},
+     0,
+     {k38, "next"}},
+    {"NulCutsNameAcrossReads",
+     {std::string("Ash\0Ve", 6), "il\n", kEnd},
+     0,
+     {"Ash"}},
 };
 
 TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {

@@ -70,6 +70,40 @@ TEST(Utf8Test, TwoByteTextsAreUtf8ExactlyWhenTheStandardSaysSo) {
   }
 }
 
+TEST(Utf8Test, CutFallsBeforeACharacterItWouldSplit) {
+  const struct {
+    const char* name;
+    std::string head;
+    std::string next;
+    std::size_t keep;
+  } kCuts[] = {
+      {"Ascii", "Tide", " Golem", 4},
+      {"EmptyHead", "", "Tide", 0},
+      {"CharacterEndsAtTheCut", "J\xC3\xB6", "tun", 3},
+      {"TwoBytesSplit", "J\xC3", "\xB6tun", 1},
+      {"ThreeBytesSplitAfterOne", "a\xE2", "\x82\xAC", 1},
+      {"ThreeBytesSplitAfterTwo", "a\xE2\x82", "\xAC", 1},
+      {"FourBytesSplitAfterOne", "a\xF0", "\x9F\x83\x8F", 1},
+      {"FourBytesSplitAfterThree", "a\xF0\x9F\x83", "\x8F", 1},
+      {"OnlyThreeBytesOfNextLookedAt", "a\xF0", "\x9F\x83\x8Fxyz", 1},
+      {"NextEndsTooSoon", "a\xE2", "\x82", 2},
+      {"NothingNext", "a\xC3", "", 2},
+      {"NextNotAContinuation", "a\xC3", "(", 2},
+      {"ThirdByteNotAContinuation", "a\xE2\x82", "\xC3", 3},
+      {"FourthByteNotAContinuation", "a\xF0\x9F\x83", "A", 4},
+      {"Surrogate", "a\xED", "\xA0\x80", 2},
+      {"Overlong", "a\xE0", "\x80\x80", 2},
+      {"AboveLargestCodePoint", "a\xF4", "\x90\x80\x80", 2},
+      {"AnsiLeadByte", "Caf\xE9", " Royale", 4},
+      {"AnsiBeforeTheSplit", "J\xF6tun \xC3", "\xA9", 7},
+      {"StrayContinuationBeforeTheSplit", "a\x80\xC3", "\xA9", 3},
+  };
+  for (const auto& cut : kCuts) {
+    SCOPED_TRACE(cut.name);
+    EXPECT_EQ(CutBeforeSplitCharacter(cut.head, cut.next), cut.keep);
+  }
+}
+
 TEST(Utf8Test, ConvertsToUtf16) {
   EXPECT_EQ(Utf8ToUtf16(""), u"");
   EXPECT_EQ(Utf8ToUtf16("J\xC3\xB6tun Brute"), u"J\u00F6tun Brute");

@@ -113,6 +113,20 @@ const std::string kJapaneseDeck = "\xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C.txt";
 const std::string kJapaneseCard =
     "\xE6\xB0\xB7\xE3\x81\xAE\xE5\xB7\xA8\xE4\xBA\xBA";
 
+// Lines longer than 39 bytes. In the first three the cut at 39 bytes falls
+// inside a character, which the name then leaves out; the ANSI line and the
+// surrogate's bytes are not UTF-8, so they are cut at 39 bytes.
+const std::string kEloiCard =
+    "Br\xC3\xBCnhold, Warden of the Ninth Gates, \xC3\x89loi the Pale";
+const std::string kKaitoCard =
+    "Kaito of the Ember Reach, Tidecaller \xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C";
+const std::string kAceCard =
+    "Gale Sprite, Dealer of the Lost Ace \xF0\x9F\x83\x8F";
+const std::string kAnsiCard =
+    "Sorci\xE8re Noire, Keeper of the Dark Caf\xE9 Royale";
+const std::string kSurrogateCard =
+    "Hollow Cipher, Keeper of the Old Vault\xED\xA0\x80 Rune";
+
 // Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
@@ -173,6 +187,21 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + OneCardDeck(kJapaneseCard) + kSecondPrompt +
          kFirstDeck,
      {{kJapaneseDeck, kJapaneseCard}}},
+    {"NamesCutBeforeASplitCharacter",
+     "eloi.txt\nkaito.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kEloiCard.substr(0, 38)) +
+         kSecondPrompt + OneCardDeck(kKaitoCard.substr(0, 37)),
+     {{"eloi.txt", kEloiCard + "\n"}, {"kaito.txt", kKaitoCard + "\r\n"}}},
+    {"FourByteCharacterLeftOutAnsiByteKept",
+     "ace.txt\nansi.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kAceCard.substr(0, 36)) +
+         kSecondPrompt + OneCardDeck(kAnsiCard.substr(0, 39)),
+     {{"ace.txt", kAceCard}, {"ansi.txt", kAnsiCard + "\r\n"}}},
+    {"SurrogateBytesCutAtByte39",
+     "cipher.txt\ngolem.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kSurrogateCard.substr(0, 39)) +
+         kSecondPrompt + kFirstDeck,
+     {{"cipher.txt", kSurrogateCard + "\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
