@@ -16,37 +16,34 @@ namespace {
 
 std::string outputError;  // Set by the write that failed.
 
-// Waits until fd is ready for events. A descriptor left non-blocking by
-// whoever opened it says "not now" instead of waiting.
-void WaitUntilReady(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+// Returns what io, a read or write of fd, returns once it has done some or
+// failed for good. A descriptor left non-blocking by whoever opened it says
+// "not now" instead of waiting: then this waits until fd is ready for events.
+template <typename Io>
+ssize_t Waiting(int fd, short events, const Io& io) {
+  for (;;) {
+    const ssize_t done = io();
+    if (done >= 0) return done;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{fd, events, 0};
+      while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+      }
+    } else if (errno != EINTR) {
+      return -1;
+    }
   }
 }
 
 std::ptrdiff_t ReadWaiting(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t got = read(fd, buffer, size);
-    if (got >= 0) return got;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitUntilReady(fd, POLLIN);
-    } else if (errno != EINTR) {
-      return -1;
-    }
-  }
+  return Waiting(fd, POLLIN, [&] { return read(fd, buffer, size); });
 }
 
 std::ptrdiff_t WriteStandardOutput(const char* bytes, std::size_t size) {
-  for (;;) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, size);
-    if (written >= 0) return written;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitUntilReady(STDOUT_FILENO, POLLOUT);
-    } else if (errno != EINTR) {
-      outputError = std::strerror(errno);
-      return -1;
-    }
-  }
+  const ssize_t written = Waiting(STDOUT_FILENO, POLLOUT, [&] {
+    return write(STDOUT_FILENO, bytes, size);
+  });
+  if (written < 0) outputError = std::strerror(errno);
+  return written;
 }
 
 // The buffers of the run. They outlive main and hand the streams their own
