@@ -20,9 +20,9 @@ else()
   find_program(QUORVANE_GZIP gzip REQUIRED)
   add_custom_command(OUTPUT quorvane.1.gz
     COMMAND ${CMAKE_COMMAND} -E copy
-      ${CMAKE_CURRENT_SOURCE_DIR}/man/quorvane.1 quorvane.1
+      ${CMAKE_CURRENT_SOURCE_DIR}/man/quorvane.6 quorvane.1
     COMMAND ${QUORVANE_GZIP} -9nf quorvane.1
-    DEPENDS man/quorvane.1
+    DEPENDS man/quorvane.6
     COMMENT "Compressing the man page")
   add_custom_target(quorvane_man ALL DEPENDS quorvane.1.gz)
   install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

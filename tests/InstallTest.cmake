@@ -87,7 +87,7 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "${page} does not unpack: ${failed}")
 endif()
-expect_same("${PREFIX}-quorvane.1" "${SOURCE_DIR}/man/quorvane.1")
+expect_same("${PREFIX}-quorvane.1" "${SOURCE_DIR}/man/quorvane.6")
 # The header, the banner it quotes and the example session all name one.
 file(READ "${PREFIX}-quorvane.1" pageText)
 string(REGEX MATCHALL "Quorvane [0-9][.0-9]*" named "${pageText}")
