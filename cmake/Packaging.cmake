@@ -16,7 +16,7 @@ if(WIN32)
   # program at the top, the decks beside it, a README and the licence that
   # Notepad shows, and no man page.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(LICENSE LICENSE.txt COPYONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS quorvane RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
     ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
