@@ -3,9 +3,10 @@
 # the machine that made it; every time stays the SOURCE_DATE_EPOCH that
 # cmake/CPackProjectConfig.cmake set.
 #
-# The tarball and the zip list their entries in the order the file system
-# lists the staged tree, which differs between file systems: they are made
-# again, in name order.
+# The tarball lists its entries in the order the file system lists the
+# staged tree, which differs between file systems: GNU tar makes it again, in
+# name order. (The zip has the same order, but cmake's own zip writer stores
+# each file's access and change times, so it stays CPack's.)
 #
 # The modes of the .deb's ar members follow the umask, and its
 # Installed-Size adds up directories at the size their file system gives
@@ -13,12 +14,11 @@
 # modes, and the size is counted as dpkg-gencontrol counts it, KiB per file
 # rounded up and one per directory.
 
-file(GLOB_RECURSE staged LIST_DIRECTORIES true RELATIVE
-  "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
-list(SORT staged)
-
 if(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(QUORVANE_TAR NAMES gtar tar REQUIRED)
+  file(GLOB_RECURSE staged LIST_DIRECTORIES true RELATIVE
+    "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
+  list(SORT staged)
   foreach(tgz IN LISTS CPACK_PACKAGE_FILES)
     string(REGEX REPLACE "[.]gz$" "" tar "${tgz}")
     execute_process(
@@ -28,24 +28,6 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
               -C "${CPACK_TEMPORARY_DIRECTORY}" ${staged}
       COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND "${CPACK_QUORVANE_GZIP}" -9nf "${tar}"
-      COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
-  return()
-elseif(CPACK_GENERATOR STREQUAL "ZIP")
-  # Files only: the folders follow from their names.
-  set(files "")
-  foreach(entry IN LISTS staged)
-    if(NOT IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/${entry}")
-      list(APPEND files "${entry}")
-    endif()
-  endforeach()
-  string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
-  foreach(zip IN LISTS CPACK_PACKAGE_FILES)
-    file(REMOVE "${zip}")
-    execute_process(
-      COMMAND "${CMAKE_COMMAND}" -E chdir "${CPACK_TEMPORARY_DIRECTORY}"
-              "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip
-              "--mtime=${mtime}" -- ${files}
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
   return()
