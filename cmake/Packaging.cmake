@@ -1,16 +1,25 @@
 # Install layout for the target platform and the packages CPack makes from it
-# (cmake --build <tree> --target package): a .deb and a tarball of the Unix
-# tree, a flat zip for Windows. Every package holds the program stripped.
+# (cmake --build <tree> --target package): a .deb in Debian's games layout, a
+# tarball of the plain prefix layout that cmake --install makes, and a flat
+# zip for Windows. Every package holds the program stripped, has its SHA-256
+# beside it, and is the same byte for byte from one commit (see
+# cmake/CPackProjectConfig.cmake).
 
 set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
 
+# Implicitly made directories would otherwise take their mode from the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
+  OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 if(WIN32)
   # Unpacked into a folder of the user's choice and started from there: the
-  # program at the top, the decks beside it, a README Notepad shows, and no
-  # man page.
+  # program at the top, the decks beside it, a README and the licence that
+  # Notepad shows, and no man page.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS quorvane RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${QUORVANE_DECK_FILES} DESTINATION decks)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -18,17 +27,49 @@ else()
   # Compressed as Debian wants man pages; -n leaves the build's time out, so
   # one page always makes the same file.
   find_program(QUORVANE_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT quorvane.1.gz
+  add_custom_command(OUTPUT quorvane.6.gz
     COMMAND ${CMAKE_COMMAND} -E copy
-      ${CMAKE_CURRENT_SOURCE_DIR}/man/quorvane.1 quorvane.1
-    COMMAND ${QUORVANE_GZIP} -9nf quorvane.1
-    DEPENDS man/quorvane.1
+      ${CMAKE_CURRENT_SOURCE_DIR}/man/quorvane.6 quorvane.6
+    COMMAND ${QUORVANE_GZIP} -9nf quorvane.6
+    DEPENDS man/quorvane.6
     COMMENT "Compressing the man page")
-  add_custom_target(quorvane_man ALL DEPENDS quorvane.1.gz)
-  install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${QUORVANE_DECK_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/decks)
+  add_custom_target(quorvane_man ALL DEPENDS quorvane.6.gz)
+
+  # strip leaves the compiler's identification in .comment, which nothing
+  # reads at run time.
+  function(quorvane_install_program destination)
+    install(TARGETS quorvane RUNTIME DESTINATION ${destination} ${ARGN})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/quorvane\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" ${ARGN})
+  endfunction()
+
+  # cmake --install and the tarball: the plain layout under any prefix.
+  quorvane_install_program(${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${QUORVANE_DECK_FILES}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/decks)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The .deb: Debian's layout for section games under /usr, its copyright
+  # and changelog (written by cmake/CPackProjectConfig.cmake when the .deb is
+  # made) and lintian's overrides. Only the DEB generator installs this
+  # component.
+  set(deb EXCLUDE_FROM_ALL COMPONENT deb)
+  quorvane_install_program(games ${deb})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
+    DESTINATION share/man/man6 ${deb})
+  install(FILES ${QUORVANE_DECK_FILES}
+    DESTINATION share/games/quorvane/decks ${deb})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/deb/copyright
+    ${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.gz
+    DESTINATION share/doc/quorvane ${deb})
+  install(FILES cmake/lintian-overrides
+    DESTINATION share/lintian/overrides RENAME quorvane ${deb})
+
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
@@ -41,14 +82,27 @@ set(CPACK_PACKAGE_DESCRIPTION
 Quorvane asks for the two files in turn, prints each card, warns about a
 deck below 40 cards and then shuffles it, printing every step at a steady
 pace. Three sample decks come with it.")
-if(NOT DEFINED CPACK_PACKAGE_CONTACT)
-  set(CPACK_PACKAGE_CONTACT "The Quorvane project")
-endif()
+# Whoever makes a release sets a real one; the default reaches no one.
+set(QUORVANE_MAINTAINER "Quorvane maintainers <quorvane@example.invalid>"
+  CACHE STRING "Maintainer of the packages, as: Name <address>")
+set(CPACK_PACKAGE_CONTACT "${QUORVANE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Unpacked into a prefix or a folder as it stands, without a second folder.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Needs dpkg-shlibdeps (dpkg-dev) and file.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# Read by cpack for each generator; what it needs from this configure.
+find_package(Git QUIET)
+set(CPACK_PROJECT_CONFIG_FILE
+  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
+set(CPACK_QUORVANE_GIT "${GIT_EXECUTABLE}")
+set(CPACK_QUORVANE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+set(CPACK_QUORVANE_BINARY_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+set(CPACK_QUORVANE_GZIP "${QUORVANE_GZIP}")
+set(CPACK_POST_BUILD_SCRIPTS
+  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackPostBuild.cmake)
 include(CPack)

@@ -1,11 +1,13 @@
 # Installs the build into a fresh prefix and checks the target platform's
-# layout, every file and no other: on Unix the program, its gzipped man page
-# and the sample decks where GNUInstallDirs puts them; on Windows the flat
-# folder the zip holds, the program at the top, the decks in decks\ and a
-# README.txt. The installed program must start and greet with the project's
-# version. Run with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX,
-# SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS (true or empty) and,
-# for Unix, BINDIR, MANDIR and DATADIR.
+# layout, every file and no other: on Unix the plain prefix layout the
+# tarball holds, the program, its gzipped section 6 man page, the sample decks
+# and the licence where GNUInstallDirs puts them (the .deb's games layout is
+# checked by .ci/package); on Windows the flat folder the zip holds, the
+# program at the top, the decks in decks\, a README.txt and a LICENSE.txt.
+# The installed program must start and greet with the project's version. Run
+# with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX, SOURCE_DIR,
+# VERSION, EMULATOR (may be empty), WINDOWS (true or empty) and, for Unix,
+# BINDIR, MANDIR, DATADIR and DOCDIR.
 
 function(expect_same installed source)
   execute_process(
@@ -16,15 +18,27 @@ function(expect_same installed source)
   endif()
 endfunction()
 
+# Notepad before Windows 10 shows a file of bare line feeds as one line.
+# file(READ) drops a carriage return before a line feed, so a source reads
+# the same on any checkout.
+function(expect_crlf_copy installed source)
+  file(READ "${SOURCE_DIR}/${source}" text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PREFIX}-${installed}" "${text}")
+  expect_same("${PREFIX}/${installed}" "${PREFIX}-${installed}")
+  file(REMOVE "${PREFIX}-${installed}")
+endfunction()
+
 if(WINDOWS)
   set(program quorvane.exe)
   set(decks decks)
-  set(expected ${program} README.txt)
+  set(expected ${program} README.txt LICENSE.txt)
 else()
   set(program ${BINDIR}/quorvane)
   set(decks ${DATADIR}/quorvane/decks)
-  set(page ${MANDIR}/man1/quorvane.1.gz)
-  set(expected ${program} ${page})
+  set(page ${MANDIR}/man6/quorvane.6.gz)
+  set(licence ${DOCDIR}/LICENSE)
+  set(expected ${program} ${page} ${licence})
 endif()
 set(deckNames mishra.txt short.txt urza.txt)
 foreach(deck ${deckNames})
@@ -69,27 +83,23 @@ foreach(deck ${deckNames})
 endforeach()
 
 if(WINDOWS)
-  # Notepad before Windows 10 shows a file of bare line feeds as one line.
-  # file(READ) drops a carriage return before a line feed, so README.md
-  # reads the same on any checkout.
-  file(READ "${SOURCE_DIR}/README.md" readme)
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE "${PREFIX}-README.txt" "${readme}")
-  expect_same("${PREFIX}/README.txt" "${PREFIX}-README.txt")
-  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-README.txt")
+  expect_crlf_copy(README.txt README.md)
+  expect_crlf_copy(LICENSE.txt LICENSE)
+  file(REMOVE_RECURSE "${PREFIX}")
   return()
 endif()
+expect_same("${PREFIX}/${licence}" "${SOURCE_DIR}/LICENSE")
 
 find_program(GZIP gzip REQUIRED)
 execute_process(
   COMMAND "${GZIP}" -dc "${PREFIX}/${page}"
-  RESULT_VARIABLE failed OUTPUT_FILE "${PREFIX}-quorvane.1")
+  RESULT_VARIABLE failed OUTPUT_FILE "${PREFIX}-quorvane.6")
 if(failed)
   message(FATAL_ERROR "${page} does not unpack: ${failed}")
 endif()
-expect_same("${PREFIX}-quorvane.1" "${SOURCE_DIR}/man/quorvane.1")
+expect_same("${PREFIX}-quorvane.6" "${SOURCE_DIR}/man/quorvane.6")
 # The header, the banner it quotes and the example session all name one.
-file(READ "${PREFIX}-quorvane.1" pageText)
+file(READ "${PREFIX}-quorvane.6" pageText)
 string(REGEX MATCHALL "Quorvane [0-9][.0-9]*" named "${pageText}")
 list(REMOVE_DUPLICATES named)
 if(NOT named STREQUAL "Quorvane ${VERSION}")
@@ -100,13 +110,13 @@ endif()
 find_program(GROFF groff)
 if(NOT GROFF)
   message("SKIPPED: no groff to render the man page")
-  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.1")
+  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
   return()
 endif()
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -ww "${PREFIX}-quorvane.1"
+  COMMAND "${GROFF}" -man -Tutf8 -ww "${PREFIX}-quorvane.6"
   RESULT_VARIABLE failed OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
 if(failed OR warnings OR NOT rendered MATCHES "QUORVANE")
   message(FATAL_ERROR "man page renders with status ${failed}:\n${warnings}")
 endif()
-file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.1")
+file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
