@@ -7,11 +7,15 @@ set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
 if(WIN32)
   # Unpacked into a folder of the user's choice and started from there: the
   # program at the top, the decks beside it, a README Notepad shows, and no
-  # man page.
+  # man page. Text files get CR-LF: Notepad before Windows 10 shows a file
+  # of bare line feeds as one line.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS quorvane RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
-  install(FILES ${QUORVANE_DECK_FILES} DESTINATION decks)
+  foreach(deck ${QUORVANE_DECK_FILES})
+    configure_file(${deck} ${deck} @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${deck} DESTINATION decks)
+  endforeach()
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)

@@ -20,9 +20,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "ByteStreams.h"
 #include "ConsoleText.h"
+#include "DeckName.h"
 
 namespace {
 
@@ -30,30 +32,45 @@ namespace {
 // knows it from 10 version 1803 on.
 constexpr DWORD kHighResolutionTimer = 0x2;
 constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
+// Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
+// that the console shares with the program, and fails when that is short.
+constexpr std::size_t kWriteUnits = 4096;
 
 std::string outputError;  // Set by the write that failed.
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
+// GetConsoleMode takes a console's input and output handles alike; each of
+// these calls takes one of them only.
+bool IsConsoleInput(HANDLE handle) {
+  DWORD events = 0;
+  return GetNumberOfConsoleInputEvents(handle, &events) != 0;
 }
 
-// Returns bytes in codePage as UTF-16, or nothing when they are not valid
-// there (with MB_ERR_INVALID_CHARS in flags).
-std::wstring Widen(UINT codePage, DWORD flags, std::string_view bytes) {
+bool IsConsoleOutput(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  return GetConsoleScreenBufferInfo(handle, &screen) != 0;
+}
+
+// Returns bytes in codePage as UTF-16, or nothing when it cannot read them.
+std::u16string Widen(UINT codePage, std::string_view bytes) {
   if (bytes.empty() || bytes.size() > INT_MAX) return {};
   const int size = static_cast<int>(bytes.size());
   const int length =
-      MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+      MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), length);
-  return wide;
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
+  return {wide.begin(), wide.end()};
 }
 
 std::u16string DecodeAnsi(std::string_view bytes) {
-  const std::wstring wide = Widen(CP_ACP, 0, bytes);
-  return {wide.begin(), wide.end()};
+  return Widen(CP_ACP, bytes);
+}
+
+// The code page in which cmd writes its own output to a pipe, as "dir /b"
+// does: the console's, or the OEM code page that a console starts with.
+std::u16string DecodeConsole(std::string_view bytes) {
+  const UINT console = GetConsoleCP();
+  return Widen(console != 0 ? console : CP_OEMCP, bytes);
 }
 
 // Writes to a console through WriteConsoleW. It keeps no buffer of its own:
@@ -93,26 +110,21 @@ std::streamsize ConsoleOutputBuffer::xsputn(const char* bytes,
 int ConsoleOutputBuffer::sync() { return Show(decoder_.Flush()) ? 0 : -1; }
 
 bool ConsoleOutputBuffer::Show(const std::u16string& text) {
-  // CR-LF, as text-mode output writes it: a console in some modes moves
-  // down without returning on a bare line feed.
-  std::wstring wide;
-  wide.reserve(text.size() + 2);
-  for (const char16_t unit : text) {
-    if (unit == u'\n') wide += L'\r';
-    wide += static_cast<wchar_t>(unit);
-  }
-  std::size_t shown = 0;
-  while (!failed_ && shown < wide.size()) {
-    DWORD written = 0;
-    if (WriteConsoleW(console_, wide.data() + shown,
-                      static_cast<DWORD>(wide.size() - shown), &written,
-                      nullptr) == 0 ||
-        written == 0) {
-      outputError =
-          std::system_category().message(static_cast<int>(GetLastError()));
-      failed_ = true;
+  for (const std::u16string& piece : ConsoleWrites(text, kWriteUnits)) {
+    const std::wstring wide(piece.begin(), piece.end());
+    std::size_t shown = 0;
+    while (!failed_ && shown < wide.size()) {
+      DWORD written = 0;
+      if (WriteConsoleW(console_, wide.data() + shown,
+                        static_cast<DWORD>(wide.size() - shown), &written,
+                        nullptr) == 0 ||
+          written == 0) {
+        outputError =
+            std::system_category().message(static_cast<int>(GetLastError()));
+        failed_ = true;
+      }
+      shown += written;
     }
-    shown += written;
   }
   return !failed_;
 }
@@ -122,6 +134,9 @@ bool ConsoleOutputBuffer::Show(const std::u16string& text) {
 class ConsoleInputBuffer : public std::streambuf {
  public:
   explicit ConsoleInputBuffer(HANDLE console) : console_(console) {}
+
+  // Returns true once the input has ended, for good.
+  bool Ended() const { return ended_; }
 
   // Drops what is left of the text already read.
   void DropReadText() {
@@ -144,19 +159,23 @@ class ConsoleInputBuffer : public std::streambuf {
 
 ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  do {
+  text_.clear();
+  // Empty text after a read: nothing came (Ctrl-C or Ctrl-Break ends a read
+  // so, and the control handler, by default ending the process, decides
+  // what follows), or only a held CR or half of a pair.
+  while (!ended_ && text_.empty()) {
     DWORD got = 0;
     // A read that begins with Ctrl-Z is the end of input, as a console's
     // ReadFile has it. It stays ended, as a pipe's does.
-    if (ended_ ||
-        ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
-        got == 0 || units_[0] == kEndOfInput) {
+    if (ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
+        (got > 0 && units_[0] == kEndOfInput)) {
       ended_ = true;
-      return traits_type::eof();
+    } else {
+      text_ =
+          encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
     }
-    text_ =
-        encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
-  } while (text_.empty());  // Only a held CR or half of a pair came.
+  }
+  if (text_.empty()) return traits_type::eof();
   setg(text_.data(), text_.data(), text_.data() + text_.size());
   return traits_type::to_int_type(text_.front());
 }
@@ -173,13 +192,30 @@ std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
   return written;
 }
 
-// Returns name as a path for the wide-character file interfaces: read as
-// UTF-8 when it is UTF-8, otherwise in the ANSI code page, as a narrow open
-// reads every name.
-std::wstring WidePath(const std::string& name) {
-  std::wstring path = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
-  if (path.empty()) path = Widen(CP_ACP, 0, name);
-  return path;
+// Returns the full path of name, or nothing when there is none.
+std::u16string FullPath(const std::wstring& name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length =
+      GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  return {full.begin(), full.begin() + length};
+}
+
+// Opens name in the first of its readings that opens: typed names and
+// UTF-8 decks' names are UTF-8, older tools' are ANSI, and what cmd's own
+// commands pipe ("dir /b", "echo") is in the console's code page.
+int OpenDeck(const std::string& name) {
+  for (const std::u16string& reading :
+       NameReadings(name, {DecodeAnsi, DecodeConsole})) {
+    const std::wstring wide(reading.begin(), reading.end());
+    const std::u16string path = PathToOpen(reading, FullPath(wide));
+    const int fd = _wopen(std::wstring(path.begin(), path.end()).c_str(),
+                          _O_RDONLY | _O_BINARY);
+    if (fd >= 0) return fd;
+  }
+  return -1;
 }
 
 // Returns true when fd is the file on disk that standard output writes.
@@ -219,14 +255,14 @@ class ConsoleStreams {
 ConsoleStreams::ConsoleStreams() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (IsConsole(out)) {
+  if (IsConsoleOutput(out)) {
     output = std::make_unique<ConsoleOutputBuffer>(out);
     originalOutput_ = std::cout.rdbuf(output.get());
   } else {
     redirectedOutput = std::make_unique<SinkBuffer>(WriteRedirectedOutput);
     originalOutput_ = std::cout.rdbuf(redirectedOutput.get());
   }
-  if (IsConsole(in)) {
+  if (IsConsoleInput(in)) {
     input = std::make_unique<ConsoleInputBuffer>(in);
     originalInput_ = std::cin.rdbuf(input.get());
   }
@@ -251,7 +287,8 @@ std::string OutputError() { return outputError; }
 
 void HoldWindowForReading() {
   ConsoleStreams& streams = Streams();
-  if (!streams.input || !streams.output) return;
+  // Once the input has ended no Enter can come: the window may close.
+  if (!streams.input || !streams.output || streams.input->Ended()) return;
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return;
   std::cout << "Press Enter to close." << std::endl;
@@ -287,7 +324,7 @@ void SleepFor(std::chrono::milliseconds duration) {
 DeckFile::DeckFile(const std::string& fileName)
     // Wide, so that a name in any language opens, not only one that the ANSI
     // code page can spell.
-    : fd_(_wopen(WidePath(fileName).c_str(), _O_RDONLY | _O_BINARY)) {
+    : fd_(OpenDeck(fileName)) {
   if (fd_ >= 0 && IsStandardOutput(fd_)) {
     _close(fd_);
     fd_ = -1;

@@ -64,19 +64,28 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
           "output:\n${transcript}\nerrors:\n${errors}")
 endif()
 
+# Notepad before Windows 10 shows a file of bare line feeds as one line, so
+# the zip's README and decks have CR-LF. file(READ) drops a carriage return
+# before a line feed, so a source reads the same on any checkout.
+function(expect_crlf_copy installed source)
+  file(READ "${source}" text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PREFIX}-crlf" "${text}")
+  expect_same("${installed}" "${PREFIX}-crlf")
+  file(REMOVE "${PREFIX}-crlf")
+endfunction()
+
 foreach(deck ${deckNames})
-  expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  if(WINDOWS)
+    expect_crlf_copy("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  else()
+    expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  endif()
 endforeach()
 
 if(WINDOWS)
-  # Notepad before Windows 10 shows a file of bare line feeds as one line.
-  # file(READ) drops a carriage return before a line feed, so README.md
-  # reads the same on any checkout.
-  file(READ "${SOURCE_DIR}/README.md" readme)
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE "${PREFIX}-README.txt" "${readme}")
-  expect_same("${PREFIX}/README.txt" "${PREFIX}-README.txt")
-  file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-README.txt")
+  expect_crlf_copy("${PREFIX}/README.txt" "${SOURCE_DIR}/README.md")
+  file(REMOVE_RECURSE "${PREFIX}")
   return()
 endif()
 
