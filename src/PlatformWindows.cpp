@@ -62,6 +62,10 @@ std::u16string Widen(UINT codePage, std::string_view bytes) {
   return {wide.begin(), wide.end()};
 }
 
+std::wstring ToWide(std::u16string_view text) {
+  return {text.begin(), text.end()};
+}
+
 std::u16string DecodeAnsi(std::string_view bytes) {
   return Widen(CP_ACP, bytes);
 }
@@ -111,7 +115,7 @@ int ConsoleOutputBuffer::sync() { return Show(decoder_.Flush()) ? 0 : -1; }
 
 bool ConsoleOutputBuffer::Show(const std::u16string& text) {
   for (const std::u16string& piece : ConsoleWrites(text, kWriteUnits)) {
-    const std::wstring wide(piece.begin(), piece.end());
+    const std::wstring wide = ToWide(piece);
     std::size_t shown = 0;
     while (!failed_ && shown < wide.size()) {
       DWORD written = 0;
@@ -160,9 +164,10 @@ class ConsoleInputBuffer : public std::streambuf {
 ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   text_.clear();
-  // Empty text after a read: nothing came (Ctrl-C or Ctrl-Break ends a read
-  // so, and the control handler, by default ending the process, decides
-  // what follows), or only a held CR or half of a pair.
+  // A read can give no text: Ctrl-C and Ctrl-Break end one with nothing,
+  // which is no end of input (the control handler decides what follows; the
+  // default one ends the process), and a held CR or half of a pair waits
+  // for the next read.
   while (!ended_ && text_.empty()) {
     DWORD got = 0;
     // A read that begins with Ctrl-Z is the end of input, as a console's
@@ -203,16 +208,15 @@ std::u16string FullPath(const std::wstring& name) {
   return {full.begin(), full.begin() + length};
 }
 
-// Opens name in the first of its readings that opens: typed names and
-// UTF-8 decks' names are UTF-8, older tools' are ANSI, and what cmd's own
-// commands pipe ("dir /b", "echo") is in the console's code page.
+// Opens name by its wide reading, so that a name in any language opens, not
+// only one that the ANSI code page can spell; the first reading that opens
+// wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own commands
+// ("dir /b", "echo") the console's code page.
 int OpenDeck(const std::string& name) {
   for (const std::u16string& reading :
        NameReadings(name, {DecodeAnsi, DecodeConsole})) {
-    const std::wstring wide(reading.begin(), reading.end());
-    const std::u16string path = PathToOpen(reading, FullPath(wide));
-    const int fd = _wopen(std::wstring(path.begin(), path.end()).c_str(),
-                          _O_RDONLY | _O_BINARY);
+    const std::u16string path = PathToOpen(reading, FullPath(ToWide(reading)));
+    const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd >= 0) return fd;
   }
   return -1;
@@ -321,10 +325,7 @@ void SleepFor(std::chrono::milliseconds duration) {
   timeEndPeriod(1);
 }
 
-DeckFile::DeckFile(const std::string& fileName)
-    // Wide, so that a name in any language opens, not only one that the ANSI
-    // code page can spell.
-    : fd_(OpenDeck(fileName)) {
+DeckFile::DeckFile(const std::string& fileName) : fd_(OpenDeck(fileName)) {
   if (fd_ >= 0 && IsStandardOutput(fd_)) {
     _close(fd_);
     fd_ = -1;
