@@ -214,11 +214,11 @@ std::wstring ReadIn(UINT codePage, const std::string& bytes) {
   return wide;
 }
 
-// A piped name opens in the first encoding that can have written it in which
-// it opens: UTF-8 when it is UTF-8, then the ANSI code page, as older tools
-// write, then the console's, as cmd's "dir /b" and "echo" write (without a
-// console, the OEM code page that a console starts with).
-TEST_F(QuorvaneTest, PipedNameOpensInTheFirstEncodingThatFindsIt) {
+// A piped name is tried in each encoding that can have written it, and the
+// first in which a deck opens wins: UTF-8 when it is UTF-8, the ANSI code
+// page, as older tools write, then the console's, as cmd's "dir /b" and
+// "echo" write (without a console, the OEM code page that one starts with).
+TEST(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
   const struct {
     const char* name;
     std::string piped;
@@ -275,7 +275,8 @@ TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
     }
     return std::wstring(static_cast<const wchar_t*>(found), length - 1);
   };
-  const std::wstring version = fs::u8path(QUORVANE_VERSION).wstring();
+  const std::string ascii = QUORVANE_VERSION;
+  const std::wstring version(ascii.begin(), ascii.end());
   EXPECT_EQ(value(L"ProductName"), L"Quorvane");
   EXPECT_EQ(value(L"ProductVersion"), version);
   EXPECT_EQ(value(L"FileVersion"), version);
