@@ -14,13 +14,17 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
 if(WIN32)
   # Unpacked into a folder of the user's choice and started from there: the
   # program at the top, the decks beside it, a README and the licence that
-  # Notepad shows, and no man page.
+  # Notepad shows, and no man page. Text files get CR-LF: Notepad before
+  # Windows 10 shows a file of bare line feeds as one line.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS quorvane RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
     ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
-  install(FILES ${QUORVANE_DECK_FILES} DESTINATION decks)
+  foreach(deck ${QUORVANE_DECK_FILES})
+    configure_file(${deck} ${deck} @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${deck} DESTINATION decks)
+  endforeach()
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)

@@ -43,6 +43,7 @@ bool FollowsLead(const Lead& lead, std::string_view text) {
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char16_t kByteOrderMark = 0xFEFF;
 
 void AppendUtf8(std::string& text, char32_t code) {
   const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
@@ -140,7 +141,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return units;
 }
 
-ConsoleLineDecoder::ConsoleLineDecoder(AnsiDecode decodeAnsi)
+ConsoleLineDecoder::ConsoleLineDecoder(CodePageDecode decodeAnsi)
     : decodeAnsi_(decodeAnsi) {}
 
 std::u16string ConsoleLineDecoder::Write(std::string_view bytes) {
@@ -157,24 +158,35 @@ std::u16string ConsoleLineDecoder::Write(std::string_view bytes) {
 }
 
 std::u16string ConsoleLineDecoder::Flush() {
-  const std::string_view line = pending_;
-  const std::string_view complete =
-      line.substr(0, line.size() - IncompleteUtf8Tail(line));
-  std::u16string text;
-  if (IsUtf8(complete)) {
-    text = Utf8ToUtf16(complete);
-    pending_.erase(0, complete.size());
-  } else {
-    // A line that is not UTF-8 has no sequence to wait for.
-    text = decodeAnsi_(line);
-    pending_.clear();
-  }
+  std::u16string text = Decode(pending_);
+  pending_.clear();
   return text;
 }
 
 std::u16string ConsoleLineDecoder::Decode(std::string_view bytes) const {
   if (IsUtf8(bytes)) return Utf8ToUtf16(bytes);
   return decodeAnsi_(bytes);
+}
+
+std::vector<std::u16string> ConsoleWrites(std::u16string_view text,
+                                          std::size_t maxUnits) {
+  std::vector<std::u16string> pieces(1);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (unit == kByteOrderMark) continue;
+    // A line feed takes its carriage return into its piece, a high
+    // surrogate its low one.
+    const bool pair = IsHighSurrogate(unit) && at + 1 < text.size() &&
+                      IsLowSurrogate(text[at + 1]);
+    const std::size_t units = unit == u'\n' || pair ? 2 : 1;
+    if (pieces.back().size() + units > maxUnits) pieces.emplace_back();
+    std::u16string& piece = pieces.back();
+    if (unit == u'\n') piece += u'\r';
+    piece += unit;
+    if (pair) piece += text[++at];
+  }
+  if (pieces.back().empty()) pieces.pop_back();
+  return pieces;
 }
 
 std::string ConsoleInputEncoder::Encode(std::u16string_view units) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text conversions for a console that reads and writes UTF-16, while the
 // program's text is bytes: card names as a deck file holds them, file names
@@ -30,31 +31,45 @@ std::size_t CutBeforeSplitCharacter(std::string_view head,
 // REQUIRES: IsUtf8(text).
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// Returns bytes read in one of the platform's code pages as UTF-16.
+using CodePageDecode = std::u16string (*)(std::string_view bytes);
+
 // Turns bytes written for the console into UTF-16, a line at a time: a line
 // that is UTF-8 is read as UTF-8, any other through decodeAnsi, as an older
 // editor's deck in the ANSI code page needs. A flush in mid-line shows the
-// part written so far, decided the same way, except that an incomplete UTF-8
-// sequence at its end waits for the bytes that complete it.
+// part written so far, decided the same way. Nothing waits there for the
+// rest of a character: the program flushes in mid-line only after its
+// prompts, which are ASCII, and the deck reader ends no name inside a
+// character.
 class ConsoleLineDecoder {
  public:
-  using AnsiDecode = std::u16string (*)(std::string_view bytes);
-
-  explicit ConsoleLineDecoder(AnsiDecode decodeAnsi);
+  explicit ConsoleLineDecoder(CodePageDecode decodeAnsi);
 
   // Takes bytes; returns the text of every line they complete, each with its
   // line feed.
   std::u16string Write(std::string_view bytes);
 
-  // Returns the text of the line begun and not yet shown, but for an
-  // incomplete UTF-8 sequence at its end.
+  // Returns the text of the line begun and not yet shown.
   std::u16string Flush();
 
  private:
+  // Returns bytes as UTF-8 when they are UTF-8, else through decodeAnsi_.
   std::u16string Decode(std::string_view bytes) const;
 
-  AnsiDecode decodeAnsi_;
+  CodePageDecode decodeAnsi_;
   std::string pending_;  // The unfinished line, not yet shown.
 };
+
+// Returns text cut into pieces for a console's write calls, each at most
+// maxUnits units, a surrogate pair never split: large writes can fail, as a
+// console shares a small buffer with the program. Each line feed gets the
+// carriage return that text mode writes, as a console in some modes moves
+// down without returning on a bare line feed. U+FEFF is left out, as a
+// console draws it as a box; a deck saved as UTF-8 "with BOM" holds one
+// before its first card.
+// REQUIRES: maxUnits >= 2.
+std::vector<std::u16string> ConsoleWrites(std::u16string_view text,
+                                          std::size_t maxUnits);
 
 // Turns UTF-16 read from a console, in pieces as it arrives, into UTF-8, with
 // each CR-LF made LF, as a text-mode read makes it. A surrogate pair or a

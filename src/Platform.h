@@ -22,8 +22,8 @@ void SetUpStandardStreams();
 std::string OutputError();
 
 // When this program is the only one on a console window that closes as it
-// ends, writes "Press Enter to close." and waits for a line or the end of
-// input. Does nothing anywhere else.
+// ends, and its input has not ended, writes "Press Enter to close." and
+// waits for a line or the end of input. Does nothing anywhere else.
 void HoldWindowForReading();
 
 // Blocks the calling thread for duration; the shuffle's pause.
@@ -32,9 +32,10 @@ void SleepFor(std::chrono::milliseconds duration);
 // A deck file open for reading, closed with this object.
 class DeckFile {
  public:
-  // Opens fileName, in any language the platform's file names allow. A file
-  // that is standard output itself is not opened: the program would read
-  // its own echo for ever.
+  // Opens fileName, in any language the platform's file names allow, and
+  // where they are UTF-16, in the first encoding that can have written the
+  // name in which it opens. A file that is standard output itself is not
+  // opened: the program would read its own echo for ever.
   // REQUIRES: fileName holds no NUL.
   explicit DeckFile(const std::string& fileName);
   DeckFile(const DeckFile&) = delete;

@@ -20,9 +20,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "ByteStreams.h"
 #include "ConsoleText.h"
+#include "DeckName.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ namespace {
 // knows it from 10 version 1803 on.
 constexpr DWORD kHighResolutionTimer = 0x2;
 constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
+// Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
+// that the console shares with the program, and fails when that is short.
+constexpr std::size_t kWriteUnits = 4096;
 
 std::string outputError;  // Set by the write that failed.
 
@@ -44,27 +49,43 @@ std::string SystemMessage(unsigned long error) {
   return message;
 }
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
+// GetConsoleMode takes a console's input and output handles alike; each of
+// these calls takes one of them only.
+bool IsConsoleInput(HANDLE handle) {
+  DWORD events = 0;
+  return GetNumberOfConsoleInputEvents(handle, &events) != 0;
 }
 
-// Returns bytes in codePage as UTF-16, or nothing when they are not valid
-// there (with MB_ERR_INVALID_CHARS in flags).
-std::wstring Widen(UINT codePage, DWORD flags, std::string_view bytes) {
+bool IsConsoleOutput(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  return GetConsoleScreenBufferInfo(handle, &screen) != 0;
+}
+
+// Returns bytes in codePage as UTF-16, or nothing when it cannot read them.
+std::u16string Widen(UINT codePage, std::string_view bytes) {
   if (bytes.empty() || bytes.size() > INT_MAX) return {};
   const int size = static_cast<int>(bytes.size());
   const int length =
-      MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+      MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), length);
-  return wide;
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
+  return {wide.begin(), wide.end()};
+}
+
+std::wstring ToWide(std::u16string_view text) {
+  return {text.begin(), text.end()};
 }
 
 std::u16string DecodeAnsi(std::string_view bytes) {
-  const std::wstring wide = Widen(CP_ACP, 0, bytes);
-  return {wide.begin(), wide.end()};
+  return Widen(CP_ACP, bytes);
+}
+
+// The code page in which cmd writes its own output to a pipe, as "dir /b"
+// does: the console's, or the OEM code page that a console starts with.
+std::u16string DecodeConsole(std::string_view bytes) {
+  const UINT console = GetConsoleCP();
+  return Widen(console != 0 ? console : CP_OEMCP, bytes);
 }
 
 // Writes to a console through WriteConsoleW. It keeps no buffer of its own:
@@ -104,25 +125,20 @@ std::streamsize ConsoleOutputBuffer::xsputn(const char* bytes,
 int ConsoleOutputBuffer::sync() { return Show(decoder_.Flush()) ? 0 : -1; }
 
 bool ConsoleOutputBuffer::Show(const std::u16string& text) {
-  // CR-LF, as text-mode output writes it: a console in some modes moves
-  // down without returning on a bare line feed.
-  std::wstring wide;
-  wide.reserve(text.size() + 2);
-  for (const char16_t unit : text) {
-    if (unit == u'\n') wide += L'\r';
-    wide += static_cast<wchar_t>(unit);
-  }
-  std::size_t shown = 0;
-  while (!failed_ && shown < wide.size()) {
-    DWORD written = 0;
-    if (WriteConsoleW(console_, wide.data() + shown,
-                      static_cast<DWORD>(wide.size() - shown), &written,
-                      nullptr) == 0 ||
-        written == 0) {
-      outputError = SystemMessage(GetLastError());
-      failed_ = true;
+  for (const std::u16string& piece : ConsoleWrites(text, kWriteUnits)) {
+    const std::wstring wide = ToWide(piece);
+    std::size_t shown = 0;
+    while (!failed_ && shown < wide.size()) {
+      DWORD written = 0;
+      if (WriteConsoleW(console_, wide.data() + shown,
+                        static_cast<DWORD>(wide.size() - shown), &written,
+                        nullptr) == 0 ||
+          written == 0) {
+        outputError = SystemMessage(GetLastError());
+        failed_ = true;
+      }
+      shown += written;
     }
-    shown += written;
   }
   return !failed_;
 }
@@ -132,6 +148,9 @@ bool ConsoleOutputBuffer::Show(const std::u16string& text) {
 class ConsoleInputBuffer : public std::streambuf {
  public:
   explicit ConsoleInputBuffer(HANDLE console) : console_(console) {}
+
+  // Returns true once the input has ended, for good.
+  bool Ended() const { return ended_; }
 
   // Drops what is left of the text already read.
   void DropReadText() {
@@ -154,19 +173,24 @@ class ConsoleInputBuffer : public std::streambuf {
 
 ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  do {
+  text_.clear();
+  // A read can give no text: Ctrl-C and Ctrl-Break end one with nothing,
+  // which is no end of input (the control handler decides what follows; the
+  // default one ends the process), and a held CR or half of a pair waits
+  // for the next read.
+  while (!ended_ && text_.empty()) {
     DWORD got = 0;
     // A read that begins with Ctrl-Z is the end of input, as a console's
     // ReadFile has it. It stays ended, as a pipe's does.
-    if (ended_ ||
-        ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
-        got == 0 || units_[0] == kEndOfInput) {
+    if (ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
+        (got > 0 && units_[0] == kEndOfInput)) {
       ended_ = true;
-      return traits_type::eof();
+    } else {
+      text_ =
+          encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
     }
-    text_ =
-        encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
-  } while (text_.empty());  // Only a held CR or half of a pair came.
+  }
+  if (text_.empty()) return traits_type::eof();
   setg(text_.data(), text_.data(), text_.data() + text_.size());
   return traits_type::to_int_type(text_.front());
 }
@@ -188,13 +212,29 @@ std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
   return written;
 }
 
-// Returns name as a path for the wide-character file interfaces: read as
-// UTF-8 when it is UTF-8, otherwise in the ANSI code page, as a narrow open
-// reads every name.
-std::wstring WidePath(const std::string& name) {
-  std::wstring path = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, name);
-  if (path.empty()) path = Widen(CP_ACP, 0, name);
-  return path;
+// Returns the full path of name, or nothing when there is none.
+std::u16string FullPath(const std::wstring& name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length =
+      GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  return {full.begin(), full.begin() + length};
+}
+
+// Opens name by its wide reading, so that a name in any language opens, not
+// only one that the ANSI code page can spell; the first reading that opens
+// wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own commands
+// ("dir /b", "echo") the console's code page.
+int OpenDeck(const std::string& name) {
+  for (const std::u16string& reading :
+       NameReadings(name, {DecodeAnsi, DecodeConsole})) {
+    const std::u16string path = PathToOpen(reading, FullPath(ToWide(reading)));
+    const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd >= 0) return fd;
+  }
+  return -1;
 }
 
 // Returns true when fd is the file on disk that standard output writes.
@@ -234,14 +274,14 @@ class ConsoleStreams {
 ConsoleStreams::ConsoleStreams() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (IsConsole(out)) {
+  if (IsConsoleOutput(out)) {
     output = std::make_unique<ConsoleOutputBuffer>(out);
     originalOutput_ = std::cout.rdbuf(output.get());
   } else {
     redirectedOutput = std::make_unique<SinkBuffer>(WriteRedirectedOutput);
     originalOutput_ = std::cout.rdbuf(redirectedOutput.get());
   }
-  if (IsConsole(in)) {
+  if (IsConsoleInput(in)) {
     input = std::make_unique<ConsoleInputBuffer>(in);
     originalInput_ = std::cin.rdbuf(input.get());
   }
@@ -266,7 +306,8 @@ std::string OutputError() { return outputError; }
 
 void HoldWindowForReading() {
   ConsoleStreams& streams = Streams();
-  if (!streams.input || !streams.output) return;
+  // Once the input has ended no Enter can come: the window may close.
+  if (!streams.input || !streams.output || streams.input->Ended()) return;
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return;
   std::cout << "Press Enter to close." << std::endl;
@@ -299,10 +340,7 @@ void SleepFor(std::chrono::milliseconds duration) {
   timeEndPeriod(1);
 }
 
-DeckFile::DeckFile(const std::string& fileName)
-    // Wide, so that a name in any language opens, not only one that the ANSI
-    // code page can spell.
-    : fd_(_wopen(WidePath(fileName).c_str(), _O_RDONLY | _O_BINARY)) {
+DeckFile::DeckFile(const std::string& fileName) : fd_(OpenDeck(fileName)) {
   if (fd_ >= 0 && IsStandardOutput(fd_)) {
     _close(fd_);
     fd_ = -1;

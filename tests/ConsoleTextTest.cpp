@@ -42,6 +42,8 @@ TEST(Utf8Test, WellFormedAndIncompleteSequences) {
       {"ByteF5", "\xF5\x80\x80\x80", false, 0},
       {"ByteFF", "\xFF", false, 0},
       {"LeadThenAscii", "\xC3(", false, 0},
+      {"ThirdByteNotContinuation", "\xE2\x82\xC3", false, 1},
+      {"FourthByteNotContinuation", "\xF0\x9F\x83(", false, 0},
       {"EndsInsideTwoBytes", "J\xC3", false, 1},
       {"EndsInsideThreeBytes", "a\xE7\x82", false, 2},
       {"EndsInsideFourBytes", "\xF0\x9F\x83", false, 3},
@@ -167,15 +169,10 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
       {"SequenceSplitAcrossWrites",
        {{"J\xC3", false}, {"\xB6tun\n", false}},
        {u"", u"J\u00F6tun\n"}},
-      {"SequenceSplitAcrossFlushes",
+      // Nothing flushes inside a character; if it did, nothing is held.
+      {"FlushShowsAllWrittenSoFar",
        {{"J\xC3", true}, {"\xB6tun\n", true}},
-       {u"J", u"\u00F6tun\n"}},
-      {"FourBytesFlushedOneByOne",
-       {{"\xF0", true}, {"\x9F", true}, {"\x83", true}, {"\x8F\n", true}},
-       {u"", u"", u"", u"\U0001F0CF\n"}},
-      {"HeldByteNeverCompletedGoesThroughAnsi",
-       {{"J\xC3", true}, {"\n", false}},
-       {u"J", u"\u00C3\n"}},
+       {u"J\u00C3", u"\u00B6tun\n"}},
       {"AnsiLineHoldsNothingAtFlush",
        {{"\xE9p\xE9\xC3", true}},
        {u"\u00E9p\u00E9\u00C3"}},
@@ -194,6 +191,27 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
       if (write.flush) shown.back() += decoder.Flush();
     }
     EXPECT_EQ(shown, c.shown);
+  }
+}
+
+TEST(ConsoleWritesTest, PiecesWithinTheLimitAsTheConsoleShowsThem) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::vector<std::u16string> pieces;  // At most 4 units each.
+  } kCases[] = {
+      {"Empty", u"", {}},
+      {"LineFeedsGetCarriageReturns", u"a\nb\n", {u"a\r\nb", u"\r\n"}},
+      {"CutAtTheLimit", u"abcdefghij", {u"abcd", u"efgh", u"ij"}},
+      {"PairNotSplit", u"abc\U0001F0CFd", {u"abc", u"\U0001F0CFd"}},
+      {"CrLfNotSplit", u"abc\nd", {u"abc", u"\r\nd"}},
+      {"LoneHighSurrogateIsOneUnit", u"abc\xD800x", {u"abc\xD800", u"x"}},
+      {"ByteOrderMarksLeftOut", u"\uFEFFTi\uFEFFde", {u"Tide"}},
+      {"OnlyAByteOrderMark", u"\uFEFF", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ConsoleWrites(c.text, 4), c.pieces);
   }
 }
 

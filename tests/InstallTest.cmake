@@ -21,14 +21,6 @@ endfunction()
 # Notepad before Windows 10 shows a file of bare line feeds as one line.
 # file(READ) drops a carriage return before a line feed, so a source reads
 # the same on any checkout.
-function(expect_crlf_copy installed source)
-  file(READ "${SOURCE_DIR}/${source}" text)
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE "${PREFIX}-${installed}" "${text}")
-  expect_same("${PREFIX}/${installed}" "${PREFIX}-${installed}")
-  file(REMOVE "${PREFIX}-${installed}")
-endfunction()
-
 if(WINDOWS)
   set(program quorvane.exe)
   set(decks decks)
@@ -78,13 +70,28 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
           "output:\n${transcript}\nerrors:\n${errors}")
 endif()
 
+# Notepad before Windows 10 shows a file of bare line feeds as one line, so
+# the zip's README and decks have CR-LF. file(READ) drops a carriage return
+# before a line feed, so a source reads the same on any checkout.
+function(expect_crlf_copy installed source)
+  file(READ "${source}" text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PREFIX}-crlf" "${text}")
+  expect_same("${installed}" "${PREFIX}-crlf")
+  file(REMOVE "${PREFIX}-crlf")
+endfunction()
+
 foreach(deck ${deckNames})
-  expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  if(WINDOWS)
+    expect_crlf_copy("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  else()
+    expect_same("${PREFIX}/${decks}/${deck}" "${SOURCE_DIR}/decks/${deck}")
+  endif()
 endforeach()
 
 if(WINDOWS)
-  expect_crlf_copy(README.txt README.md)
-  expect_crlf_copy(LICENSE.txt LICENSE)
+  expect_crlf_copy("${PREFIX}/README.txt" "${SOURCE_DIR}/README.md")
+  expect_crlf_copy("${PREFIX}/LICENSE.txt" "${SOURCE_DIR}/LICENSE")
   file(REMOVE_RECURSE "${PREFIX}")
   return()
 endif()

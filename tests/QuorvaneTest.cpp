@@ -127,6 +127,14 @@ const std::string kAnsiCard =
 const std::string kSurrogateCard =
     "Hollow Cipher, Keeper of the Old Vault\xED\xA0\x80 Rune";
 
+// A deck in folders whose path, from the working directory on, is longer
+// than the 260 units that Windows' plain form of a path allows.
+std::string LongDeckPath() {
+  std::string path;
+  for (int depth = 0; depth < 6; ++depth) path += std::string(50, 'f') + "/";
+  return path + "golem.txt";
+}
+
 // Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
@@ -202,6 +210,10 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + OneCardDeck(kSurrogateCard.substr(0, 39)) +
          kSecondPrompt + kFirstDeck,
      {{"cipher.txt", kSurrogateCard + "\n"}}},
+    {"DeckPathOver260Opens",
+     LongDeckPath() + "\nwisp.txt\nq\n",
+     kFullRun,
+     {{LongDeckPath(), "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -224,21 +236,108 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunTest, testing::ValuesIn(kRuns),
                          });
 
 #ifdef _WIN32
-// A name that is not UTF-8 is read in the ANSI code page, as a narrow open
-// reads it, so that names piped from older tools keep opening.
-TEST_F(QuorvaneTest, AnsiDeckNameOpens) {
-  const std::string ansiName = "J\xF6tun.txt";  // Not UTF-8.
-  std::wstring wideName(ansiName.size(), L'\0');
-  wideName.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      CP_ACP, 0, ansiName.data(), static_cast<int>(ansiName.size()),
-      wideName.data(), static_cast<int>(wideName.size()))));
-  ASSERT_FALSE(wideName.empty());
-  std::ofstream(dir_.path() / wideName, std::ios::binary) << "Tide Golem\n";
-  Program program(dir_.path());
-  program.Send(ansiName + "\nwisp.txt\nq\n");
-  program.CloseInput();
-  EXPECT_EQ(program.Wait(kRunLimit), 0);
-  EXPECT_EQ(program.Output(), kFullRun);
+std::wstring ReadIn(UINT codePage, const std::string& bytes) {
+  std::wstring wide(bytes.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+      static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// A piped name is tried in each encoding that can have written it, and the
+// first in which a deck opens wins: UTF-8 when it is UTF-8, the ANSI code
+// page, as older tools write, then the console's, as cmd's "dir /b" and
+// "echo" write (without a console, the OEM code page that one starts with).
+TEST(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
+  const struct {
+    const char* name;
+    std::string piped;
+    // The code pages in whose reading of piped a deck is there, with its
+    // card.
+    std::vector<std::pair<UINT, std::string>> decks;
+  } kNames[] = {
+      {"Ansi", "J\xF6tun.txt", {{CP_ACP, "Tide Golem"}}},
+      {"Oem", "J\x94tun.txt", {{CP_OEMCP, "Tide Golem"}}},
+      {"AnsiBeforeOem",
+       "J\x94tun.txt",
+       {{CP_ACP, "Tide Golem"}, {CP_OEMCP, "Moss Drake"}}},
+      {"Utf8BeforeAnsi",
+       "J\xC3\xB6tun.txt",
+       {{CP_UTF8, "Tide Golem"}, {CP_ACP, "Moss Drake"}}},
+  };
+  for (const auto& name : kNames) {
+    SCOPED_TRACE(name.name);
+    TempDir dir;
+    std::vector<std::wstring> paths;
+    for (const auto& deck : name.decks) {
+      paths.push_back(ReadIn(deck.first, name.piped));
+      std::ofstream(dir.path() / paths.back(), std::ios::binary)
+          << deck.second << "\n";
+    }
+    // Each deck by a name of its own, or the row shows nothing.
+    ASSERT_TRUE(paths.size() < 2 || paths[0] != paths[1]);
+    dir.Write("wisp.txt", "Ember Wisp\n");
+    Program program(dir.path());
+    program.Send(name.piped + "\nwisp.txt\nq\n");
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(kRunLimit), 0);
+    EXPECT_EQ(program.Output(), kFullRun);
+  }
+}
+
+// Explorer's Properties show the product, its version and a description;
+// the manifest lets paths of any length open.
+TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
+  const std::wstring exe = fs::u8path(QUORVANE_EXE).wstring();
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+  ASSERT_FALSE(info.empty()) << "no version resource";
+  ASSERT_TRUE(GetFileVersionInfoW(
+      exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  const auto value = [&info](const wchar_t* key) {
+    void* found = nullptr;
+    UINT length = 0;
+    const std::wstring path =
+        std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+    if (VerQueryValueW(info.data(), path.c_str(), &found, &length) == 0 ||
+        length == 0) {
+      return std::wstring();
+    }
+    return std::wstring(static_cast<const wchar_t*>(found), length - 1);
+  };
+  const std::string ascii = QUORVANE_VERSION;
+  const std::wstring version(ascii.begin(), ascii.end());
+  EXPECT_EQ(value(L"ProductName"), L"Quorvane");
+  EXPECT_EQ(value(L"ProductVersion"), version);
+  EXPECT_EQ(value(L"FileVersion"), version);
+  EXPECT_NE(value(L"FileDescription"), L"");
+  void* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixed, &length));
+  const auto* numbers = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  const std::wstring numbered =
+      std::to_wstring(HIWORD(numbers->dwFileVersionMS)) + L"." +
+      std::to_wstring(LOWORD(numbers->dwFileVersionMS)) + L"." +
+      std::to_wstring(HIWORD(numbers->dwFileVersionLS)) + L"." +
+      std::to_wstring(LOWORD(numbers->dwFileVersionLS));
+  EXPECT_EQ(numbered, version + L".0.0");  // project() gives two numbers.
+
+  const HMODULE module =
+      LoadLibraryExW(exe.c_str(), nullptr,
+                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  // The program's own manifest: resource 1 of type 24 (RT_MANIFEST).
+  const HRSRC resource =
+      FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  std::string manifest;
+  if (resource != nullptr) {
+    manifest.assign(
+        static_cast<const char*>(LockResource(LoadResource(module, resource))),
+        SizeofResource(module, resource));
+  }
+  FreeLibrary(module);
+  EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos)
+      << manifest;
 }
 #endif
 

@@ -24,10 +24,12 @@ class TempDir {
     std::filesystem::remove_all(path_, error);
   }
 
-  // Writes bytes to name in the directory and returns the file's path. Both
-  // names are UTF-8, as the program reads them on every platform.
+  // Writes bytes to name in the directory, making the folders that name
+  // holds, and returns the file's path. Both names are UTF-8, as the program
+  // reads them on every platform.
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::filesystem::path file = path_ / std::filesystem::u8path(name);
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return file.u8string();
   }

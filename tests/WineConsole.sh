@@ -16,11 +16,17 @@ socket="quorvane-console-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
 cp "$program" "$dir/quorvane.exe"
 printf 'Æther Spark\nJötun Brute\n' >"$dir/Jötun.txt"
-printf '氷の巨人\r\n' >"$dir/炎の竜.txt"
+# Saved as UTF-8 "with BOM", which stays the first card's.
+printf '\xEF\xBB\xBF氷の巨人\r\n' >"$dir/炎の竜.txt"
+printf 'Fr\xEAne Sentinel\n' >"$dir/ansi.txt"  # ANSI: 0xEA is e-circumflex.
 
+# Starts a run, ending any earlier one. With susp undefined the pane's
+# terminal hands Ctrl-Z to the console instead of stopping the program.
 start() {
+  tmux -L "$socket" kill-session -t run 2>/dev/null || true
+  rm -f "$dir/status"
   tmux -L "$socket" new-session -d -s run -x 100 -y 50 \
-    "cd '$dir' && $*; echo \$? >status; sleep 600"
+    "cd '$dir' && stty susp undef && $*; echo \$? >status; sleep 600"
 }
 keys() { tmux -L "$socket" send-keys -t run "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
@@ -60,7 +66,8 @@ expect_exit_zero() {
 }
 
 case "$case_name" in
-  # Typed Latin and Japanese names open, and the cards show as characters.
+  # Typed Latin and Japanese names open, and the cards show as characters;
+  # the byte order mark is not drawn (the pane shows it inside a line).
   TypedNamesOpenAndCardsShowAsCharacters)
     start "$wine" quorvane.exe
     expect_line "Quorvane 1.1"
@@ -69,7 +76,42 @@ case "$case_name" in
     expect_line "Jötun Brute"
     type_line "炎の竜.txt"
     expect_line "氷の巨人"
+    expect_line "indexp: 氷の巨人  index: 氷の巨人"
     type_line q
+    expect_exit_zero
+    ;;
+  # Names read from a file still open, and the cards of a UTF-8 and an ANSI
+  # deck show as characters at the console.
+  RedirectedInputShowsCardsAsCharacters)
+    printf 'Jötun.txt\nansi.txt\n' >"$dir/names.txt"
+    start "$wine" quorvane.exe "<names.txt"
+    expect_line "Æther Spark"
+    expect_line "Jötun Brute"
+    expect_line "indexp: Frêne Sentinel  index: Frêne Sentinel"
+    expect_exit_zero
+    ;;
+  # Ctrl-Z then Enter ends the input: at the first prompt, with no "Press
+  # Enter" that nothing can answer, and in the wait for "q".
+  CtrlZEndsTheInput)
+    start "$wine" quorvane.exe
+    expect_line "Quorvane 1.1"
+    keys C-z Enter
+    expect_line "  --Deck not found"
+    expect_exit_zero
+    expect_no_line "Press Enter to close."
+    start "$wine" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "Jötun.txt"
+    type_line "炎の竜.txt"
+    expect_line "indexp: 氷の巨人  index: 氷の巨人"
+    keys C-z Enter
+    expect_exit_zero
+    ;;
+  # cmd pipes its own output in the console's code page (437: ö is 0x94).
+  NamePipedFromCmdOpens)
+    start "$wine" cmd /c "'echo Jötun.txt| quorvane.exe'"
+    expect_line "Jötun Brute"
+    expect_line "Urza's deck:   --Deck not found"
     expect_exit_zero
     ;;
   # Alone on its console, as when double-clicked, a run that ends on a

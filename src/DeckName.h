@@ -1,0 +1,33 @@
+#ifndef QUORVANE_DECKNAME_H_
+#define QUORVANE_DECKNAME_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConsoleText.h"
+
+// A deck name is bytes, as typed or piped, while a platform whose file names
+// are UTF-16 needs to know the characters they stand for, and a path too long
+// for its plain form needs another. Nothing here calls the platform, so it
+// builds and is tested everywhere.
+
+// Returns the UTF-16 names that name can stand for, in the order to try
+// them: its UTF-8 reading when name is UTF-8, then its reading in each of
+// codePages in turn. A reading already listed, or empty (a code page that
+// cannot read name), is left out, so that no name is opened twice.
+std::vector<std::u16string> NameReadings(
+    std::string_view name, std::initializer_list<CodePageDecode> codePages);
+
+// Returns the path to open for name, whose full path is fullPath (as
+// GetFullPathNameW gives it: backslashes, no "." or ".."). That is name
+// itself while fullPath is shorter than the 260 units that the plain form
+// allows on every Windows; a longer one on a drive or a share gets its
+// extended form, \\?\C:\... or \\?\UNC\server\share\..., which no length
+// limits. Any other path, one that already has a prefix among them, stays
+// name.
+std::u16string PathToOpen(std::u16string_view name,
+                          std::u16string_view fullPath);
+
+#endif  // QUORVANE_DECKNAME_H_
