@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "ConsoleText.h"
+#include "TestSupport.h"
 
 namespace {
-
-// Stands in for the ANSI code page: Latin-1, so that a test sees which way a
-// line went (UTF-8 "\xC3\xB6" is o-umlaut, here two letters).
-std::u16string Latin1(std::string_view bytes) {
-  std::u16string units;
-  for (const char byte : bytes) {
-    units += static_cast<char16_t>(static_cast<unsigned char>(byte));
-  }
-  return units;
-}
 
 TEST(Utf8Test, WellFormedAndIncompleteSequences) {
   const struct {

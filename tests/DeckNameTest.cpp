@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "DeckName.h"
+#include "TestSupport.h"
 
 namespace {
 
 // Stand in for an ANSI and a console code page: Latin-1, and one that reads
 // the byte 0x94 as o-umlaut, as code page 437 does, and refuses 0xFF.
-std::u16string Latin1(std::string_view bytes) {
-  std::u16string units;
-  for (const char byte : bytes) {
-    units += static_cast<char16_t>(static_cast<unsigned char>(byte));
-  }
-  return units;
-}
 
 std::u16string Oem(std::string_view bytes) {
   std::u16string units;

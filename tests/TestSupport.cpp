@@ -33,3 +33,11 @@ std::string ByteRange(int first, int last) {
   }
   return bytes;
 }
+
+std::u16string Latin1(std::string_view bytes) {
+  std::u16string units;
+  for (const char byte : bytes) {
+    units += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  }
+  return units;
+}

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Card.h"
@@ -29,6 +30,11 @@ std::vector<std::string> NumberedNames(int n);
 
 // Returns every byte value from first to last, in order.
 std::string ByteRange(int first, int last);
+
+// Returns bytes read as Latin-1: a stand-in for an ANSI code page, so that a
+// test sees which way a line went (UTF-8 "\xC3\xB6" is o-umlaut, here two
+// letters).
+std::u16string Latin1(std::string_view bytes);
 
 // An output stream that takes everything and keeps nothing. Unlike a stream
 // without a buffer it never fails, and a failed stream stops the reader and
