@@ -1,3 +1,5 @@
+#include "Platform.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "ByteStreams.h"
-#include "Platform.h"
 
 namespace {
 

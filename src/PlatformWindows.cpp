@@ -2,11 +2,11 @@
 // std::cout, file names in any language, a pause that keeps its length, and a
 // window that stays until its last message is read.
 
+#include "Platform.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-
-#include "Platform.h"
 // After windows.h, which it needs.
 #include <mmsystem.h>
 
