@@ -23,13 +23,19 @@ using ByteSink =
 class SourceBuffer : public std::streambuf {
  public:
   explicit SourceBuffer(ByteSource source);
+  // The get area points into buffer_.
+  SourceBuffer(const SourceBuffer&) = delete;
+  SourceBuffer& operator=(const SourceBuffer&) = delete;
 
  protected:
   int_type underflow() override;
 
  private:
+  // The most one read asks of the source.
+  static constexpr std::size_t kReadSize = 4096;
+
   ByteSource source_;
-  std::vector<char> buffer_ = std::vector<char>(4096);
+  std::vector<char> buffer_ = std::vector<char>(kReadSize);
   bool ended_ = false;
 };
 
@@ -51,8 +57,12 @@ class SinkBuffer : public std::streambuf {
   // Writes what the buffer holds. Returns false once the sink has failed.
   bool Drain();
 
+  // The most held before a write; far more than any line the program writes,
+  // so that a flushed line is one write.
+  static constexpr std::size_t kHoldSize = 4096;
+
   ByteSink sink_;
-  std::vector<char> buffer_ = std::vector<char>(4096);
+  std::vector<char> buffer_ = std::vector<char>(kHoldSize);
   bool failed_ = false;
 };
 

@@ -10,6 +10,7 @@ class Card {
   explicit Card(std::string cardName);
   Card(const Card&) = delete;  // A card is moved by relinking, never copied.
   Card& operator=(const Card&) = delete;
+  // Virtual by design, as callers release cards through it; no subclass.
   virtual ~Card();
 
   std::string name;  // Bytes exactly as read; may be empty.

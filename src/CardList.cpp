@@ -11,15 +11,23 @@
 
 namespace {
 
-// Splits a byte source into card names: a line ends at a line feed or at the
-// end of the input, one carriage return ending a line is dropped, and a name
-// is cut at a NUL and after kNameLimit bytes, or before a UTF-8 character that
-// the cut would split. However long a line is, only kNameLimit + kLookAhead of
-// its bytes are held.
+// Splits a byte source into card names. These are the deck file's rules:
+// - A line ends at a line feed or at the end of the input, so a final line
+//   break starts no card, and an empty input holds no line.
+// - One carriage return that ends a line is dropped; any other is kept.
+// - A name is cut at its first NUL, wherever it falls, even inside a UTF-8
+//   character ("Ab\xC3\0\xA9rest" gives the 3 bytes "Ab\xC3"), and after
+//   kNameLimit bytes; the rest of the line is skipped.
+// - Where the cut after kNameLimit bytes would split a UTF-8 character that
+//   the line completes before any NUL, and the bytes before the character are
+//   UTF-8, the name ends before the character, up to 3 bytes sooner. Any
+//   other line (ANSI text, bytes that are not UTF-8) is cut at kNameLimit.
+// However long a line is, only kNameLimit + kLookAhead of its bytes are held.
 class DeckLineReader {
  public:
   enum class Result { kLine, kEnd, kError };
 
+  // Keeps a reference to source, which must outlive the reader.
   explicit DeckLineReader(const ByteSource& source) : source_(source) {}
 
   // Sets name to the next line's name. A line cut off by a read error is no
@@ -112,15 +120,13 @@ CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 
 CardList::~CardList() { DeleteCards(head); }
 
-// The name is taken by value, as the interface has it.
+// By value, though only read: callers rely on this signature.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
   // No file name holds a NUL; the C library would open a shorter name.
   if (fileName.find('\0') != std::string::npos) return -1;
   const DeckFile file(fileName);
   if (!file.IsOpen()) return -1;
-  // A directory opens here and then fails its first read, so it is not found
-  // either.
   return ReadCards(
       [&file](char* buffer, std::size_t size) {
         return file.Read(buffer, size);
@@ -152,7 +158,8 @@ std::int32_t CardList::ReadCards(const ByteSource& source, std::ostream& out) {
   // far stay in the chain, to be released with the list.
   if (result == DeckLineReader::Result::kError || !out) return -1;
   if (n < kShortDeck) {
-    out << "WARNING: Deck size less than 40 cards" << std::endl;
+    out << "WARNING: Deck size less than " << kShortDeck << " cards"
+        << std::endl;
   }
   count = n;
   out << "cards read: " << n << std::endl;

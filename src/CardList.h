@@ -31,29 +31,27 @@ class CardList {
   explicit CardList(std::int32_t playerIndex);
   CardList(const CardList&) = delete;  // Two owners would free each card twice.
   CardList& operator=(const CardList&) = delete;
-  // Releases the chain from head.
+  // Releases the chain from head. Virtual by design, as callers release lists
+  // through it; no subclass.
   virtual ~CardList();
 
-  // Appends one card per line of the file, echoing each name as soon as its
-  // line has arrived, then warns if fewer than kShortDeck cards were read and
-  // reports the count, which it stores in count. A line ends at a line feed
-  // or at the end of the file, so a final line break starts no card; one
-  // carriage return ending a line is dropped; a name is cut at a NUL and after
-  // kNameLimit bytes. Where that cut would split a UTF-8 character that the
-  // line completes before any NUL, and the bytes before the character are
-  // UTF-8, the name ends before the character, up to 3 bytes sooner; any
-  // other line (ANSI text, bytes that are not UTF-8) is cut at kNameLimit.
-  // Returns 0; or -1 when the file cannot be opened (a name holding a NUL, a
-  // directory), and then nothing is printed and the list is unchanged; or -1
-  // when a read fails, and then the cards echoed so far stay in the chain,
-  // count stays 0 and neither report line is printed. A file that is
-  // standard output itself cannot be opened. Once out fails, nothing more is
-  // read, and the result is -1 as for a read error.
+  // Reads the file named fileName into the list as ReadCards reads a source,
+  // with the same output to out, and returns ReadCards's result. Returns -1
+  // at once, printing nothing and leaving the list unchanged, when the file
+  // cannot be opened: a missing file, a name holding a NUL, the file that is
+  // standard output itself. A directory gives the same, whether the platform
+  // refuses to open it (Windows) or opens it and fails its first read (POSIX).
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 
-  // ReadRawDeck's work on a source other than a file: asks source for bytes
-  // until it reports the end of the input (once) or an error.
+  // Appends one card per line of source, the lines split into names as
+  // DeckLineReader in CardList.cpp says, and echoes each name to out as soon
+  // as its line has arrived. Then warns if fewer than kShortDeck cards were
+  // read, stores their number in count and writes "cards read: " and it.
+  // Returns 0; or -1 when a read fails or out fails, and then the cards read
+  // so far stay in the chain, count stays 0 and neither report line is
+  // printed. Once out fails, nothing more is read.
+  // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadCards(const ByteSource& source,
                          std::ostream& out = std::cout);
 
@@ -78,11 +76,13 @@ class CardList {
                            const Pause& pause = SleepFor);
 
   Card* head = nullptr;  // Null when the list holds no cards.
-  Card* tail = nullptr;  // The reader's append point; set by ReadRawDeck only.
+  // The reader's append point: set by ReadCards, and cleared by the driver
+  // when it empties the list.
+  Card* tail = nullptr;
   // Whose list this is: 0 for the first player, 1 for the second. Nothing
   // reads it; it tells the lists apart when one is looked at in a debugger.
   std::int32_t player;
-  std::int32_t count = 0;  // Cards read by ReadRawDeck; 0 until it succeeds.
+  std::int32_t count = 0;  // Cards read by ReadCards; 0 until it succeeds.
 };
 
 #endif  // QUORVANE_CARDLIST_H_
