@@ -81,6 +81,14 @@ std::u16string DecodeAnsi(std::string_view bytes) {
   return Widen(CP_ACP, bytes);
 }
 
+// Returns true when a character of the ANSI code page can take two bytes, as
+// in 932, 936, 949 and 950; or when the code page cannot be told, so that
+// lines are decoded as a whole, which suits any code page.
+bool AnsiIsDoubleByte() {
+  CPINFO info{};
+  return GetCPInfo(CP_ACP, &info) == 0 || info.MaxCharSize > 1;
+}
+
 // The code page in which cmd writes its own output to a pipe, as "dir /b"
 // does: the console's, or the OEM code page that a console starts with.
 std::u16string DecodeConsole(std::string_view bytes) {
@@ -104,7 +112,7 @@ class ConsoleOutputBuffer : public std::streambuf {
   bool Show(const std::u16string& text);
 
   HANDLE console_;
-  ConsoleLineDecoder decoder_{DecodeAnsi};
+  ConsoleLineDecoder decoder_{DecodeAnsi, AnsiIsDoubleByte()};
   bool failed_ = false;
 };
 
