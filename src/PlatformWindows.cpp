@@ -341,8 +341,10 @@ void SleepFor(std::chrono::milliseconds duration) {
       return;
     }
   }
-  // Windows before 10 version 1803 refuses that timer. A 1 ms tick for this
-  // one pause then, so that no ending of the run has it to undo.
+  // Windows before 10 version 1803 refuses that timer; a 1 ms timer period
+  // then makes Sleep last its time. It is raised for this pause alone, as a
+  // faster system timer costs the whole machine power, and reset at once,
+  // so no way the run can end has a period left to reset.
   timeBeginPeriod(1);
   Sleep(static_cast<DWORD>(duration.count()));
   timeEndPeriod(1);
