@@ -8,14 +8,13 @@
 # GROFF.
 
 function(write_windows_text name text)
-  string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
   string(ASCII 239 187 191 bom)
   file(WRITE "${name}" "${bom}${text}")
 endfunction()
 
-# Returns in out the text of README.md from the end of begin to the start
-# of end; begin and end are literal texts, each found once.
+# Returns in out the text of readme from the end of the first begin to the
+# next end, or to its end, without the white space around it.
 function(readme_part out readme begin end)
   string(FIND "${readme}" "${begin}" from)
   if(from EQUAL -1)
@@ -24,15 +23,14 @@ function(readme_part out readme begin end)
   string(LENGTH "${begin}" length)
   math(EXPR from "${from} + ${length}")
   string(SUBSTRING "${readme}" ${from} -1 rest)
-  string(FIND "${rest}" "${end}" to)
-  if(to EQUAL -1)
-    set(to -1)
-  endif()
+  string(FIND "${rest}" "${end}" to)  # -1, the rest, when there is none.
   string(SUBSTRING "${rest}" 0 ${to} part)
   string(STRIP "${part}" part)
   set(${out} "${part}" PARENT_SCOPE)
 endfunction()
 
+# file(READ) drops the carriage return before a line feed, so each text
+# reads the same on any checkout.
 file(READ "${SOURCE_DIR}/README.md" readme)
 readme_part(INTRO "${readme}" "# Quorvane\n" "\n## ")
 readme_part(WINDOWS "${readme}" "\n## On Windows\n" "\n## ")

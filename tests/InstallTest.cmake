@@ -73,7 +73,7 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
 endif()
 
 # Notepad before Windows 10 shows a file of bare line feeds as one line, so
-# the zip's README and decks have CR-LF. file(READ) drops a carriage return
+# the zip's decks and licence have CR-LF. file(READ) drops a carriage return
 # before a line feed, so a source reads the same on any checkout.
 function(expect_crlf_copy installed source)
   file(READ "${source}" text)
@@ -106,7 +106,6 @@ if(WINDOWS)
               "end other than CR-LF")
     endif()
     file(READ "${PREFIX}/${name}" text)
-    string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "${bom}" "" ${name} "${text}")
   endforeach()
   file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
@@ -115,7 +114,8 @@ if(WINDOWS)
   endif()
   # The README points to what the zip holds, never to a file of the sources.
   foreach(name ${texts})
-    if(NOT README.txt MATCHES "`${name}`")
+    string(FIND "${README.txt}" "`${name}`" at)
+    if(at EQUAL -1)
       message(FATAL_ERROR "README.txt does not name ${name}")
     endif()
   endforeach()
