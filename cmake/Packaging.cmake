@@ -13,13 +13,26 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
 
 if(WIN32)
   # Unpacked into a folder of the user's choice and started from there: the
-  # program at the top, the decks beside it, a README and the licence that
-  # Notepad shows, and no man page. Text files get CR-LF: Notepad before
-  # Windows 10 shows a file of bare line feeds as one line.
-  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  # program at the top, the decks beside it, and texts that Notepad shows:
+  # the README's Windows part, the manual, the changelog and the licence.
+  # Text files get CR-LF: Notepad before Windows 10 shows a file of bare line
+  # feeds as one line.
+  find_program(QUORVANE_GROFF groff REQUIRED)
+  set(QUORVANE_WINDOWS_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/MANUAL.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt)
+  add_custom_command(OUTPUT ${QUORVANE_WINDOWS_TEXTS}
+    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+      -D VERSION=${PROJECT_VERSION} -D GROFF=${QUORVANE_GROFF}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/WindowsTexts.cmake
+    DEPENDS README.md CHANGELOG.md man/quorvane.6 cmake/README.txt.in
+      cmake/WindowsTexts.cmake
+    COMMENT "Writing the zip's README, manual and changelog")
+  add_custom_target(quorvane_windows_texts ALL
+    DEPENDS ${QUORVANE_WINDOWS_TEXTS})
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS quorvane RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+  install(FILES ${QUORVANE_WINDOWS_TEXTS}
     ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   foreach(deck ${QUORVANE_DECK_FILES})
     configure_file(${deck} ${deck} @ONLY NEWLINE_STYLE CRLF)

@@ -42,6 +42,17 @@ bool FollowsLead(const Lead& lead, std::string_view text) {
   return true;
 }
 
+// Returns the length of the UTF-8 character that starts at text[at], or 0
+// when the bytes there are not one complete, well-formed character.
+std::size_t CharacterAt(std::string_view text, std::size_t at) {
+  const Lead lead = LeadOf(ByteAt(text, at));
+  if (lead.length == 0 || text.size() - at < lead.length ||
+      !FollowsLead(lead, text.substr(at, lead.length))) {
+    return 0;
+  }
+  return lead.length;
+}
+
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
@@ -77,12 +88,9 @@ bool IsUtf8(std::string_view text) {
       ++at;
       continue;
     }
-    const Lead lead = LeadOf(ByteAt(text, at));
-    if (lead.length == 0 || text.size() - at < lead.length ||
-        !FollowsLead(lead, text.substr(at, lead.length))) {
-      return false;
-    }
-    at += lead.length;
+    const std::size_t length = CharacterAt(text, at);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }
@@ -141,8 +149,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return units;
 }
 
-ConsoleLineDecoder::ConsoleLineDecoder(CodePageDecode decodeAnsi)
-    : decodeAnsi_(decodeAnsi) {}
+ConsoleLineDecoder::ConsoleLineDecoder(CodePageDecode decodeAnsi,
+                                       bool ansiIsDoubleByte)
+    : decodeAnsi_(decodeAnsi), ansiIsDoubleByte_(ansiIsDoubleByte) {}
 
 std::u16string ConsoleLineDecoder::Write(std::string_view bytes) {
   std::u16string text;
@@ -164,8 +173,26 @@ std::u16string ConsoleLineDecoder::Flush() {
 }
 
 std::u16string ConsoleLineDecoder::Decode(std::string_view bytes) const {
-  if (IsUtf8(bytes)) return Utf8ToUtf16(bytes);
-  return decodeAnsi_(bytes);
+  if (ansiIsDoubleByte_) {
+    return IsUtf8(bytes) ? Utf8ToUtf16(bytes) : decodeAnsi_(bytes);
+  }
+  std::u16string text;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // A run of characters, then a run of other bytes.
+    std::size_t end = at;
+    while (end < bytes.size()) {
+      const std::size_t length = CharacterAt(bytes, end);
+      if (length == 0) break;
+      end += length;
+    }
+    text += Utf8ToUtf16(bytes.substr(at, end - at));
+    at = end;
+    while (end < bytes.size() && CharacterAt(bytes, end) == 0) ++end;
+    if (end > at) text += decodeAnsi_(bytes.substr(at, end - at));
+    at = end;
+  }
+  return text;
 }
 
 std::vector<std::u16string> ConsoleWrites(std::u16string_view text,

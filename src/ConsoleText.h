@@ -34,16 +34,27 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // Returns bytes read in one of the platform's code pages as UTF-16.
 using CodePageDecode = std::u16string (*)(std::string_view bytes);
 
-// Turns bytes written for the console into UTF-16, a line at a time: a line
-// that is UTF-8 is read as UTF-8, any other through decodeAnsi, as an older
-// editor's deck in the ANSI code page needs. A flush in mid-line shows the
-// part written so far, decided the same way. Nothing waits there for the
-// rest of a character: the program flushes in mid-line only after its
-// prompts, which are ASCII, and the deck reader ends no name inside a
-// character.
+// Turns bytes written for the console into UTF-16, a line at a time, so
+// that a character split between two writes is joined. Each sequence that
+// is one complete UTF-8 character, by IsUtf8's rules, shows as that
+// character, and every other byte through decodeAnsi, as an older editor's
+// deck in a single-byte ANSI code page needs: a line that holds both, as a
+// trace line naming a UTF-8 card and an ANSI card does, shows each card as
+// its own. A double-byte ANSI code page cannot be read a byte at a time, as
+// a byte after a lead byte may be ASCII: there a line that is UTF-8 is read
+// as UTF-8, and any other line as a whole through decodeAnsi.
+//
+// A flush in mid-line shows the part written so far, decoded the same way.
+// Nothing waits there for the rest of a character: the program flushes in
+// mid-line only after its prompts, which are ASCII. A card name can end
+// inside a character (a NUL cuts it anywhere), but a space or a line feed
+// follows every name the program prints, so no character spans two names
+// and such a byte shows through decodeAnsi.
 class ConsoleLineDecoder {
  public:
-  explicit ConsoleLineDecoder(CodePageDecode decodeAnsi);
+  // ansiIsDoubleByte tells whether a character of the code page that
+  // decodeAnsi reads can take two bytes.
+  ConsoleLineDecoder(CodePageDecode decodeAnsi, bool ansiIsDoubleByte);
 
   // Takes bytes; returns the text of every line they complete, each with its
   // line feed.
@@ -53,10 +64,11 @@ class ConsoleLineDecoder {
   std::u16string Flush();
 
  private:
-  // Returns bytes as UTF-8 when they are UTF-8, else through decodeAnsi_.
+  // Returns the text of bytes, a line or the start of one.
   std::u16string Decode(std::string_view bytes) const;
 
   CodePageDecode decodeAnsi_;
+  bool ansiIsDoubleByte_;
   std::string pending_;  // The unfinished line, not yet shown.
 };
 

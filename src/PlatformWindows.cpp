@@ -81,6 +81,14 @@ std::u16string DecodeAnsi(std::string_view bytes) {
   return Widen(CP_ACP, bytes);
 }
 
+// Returns true when a character of the ANSI code page can take two bytes, as
+// in 932, 936, 949 and 950; or when the code page cannot be told, so that
+// lines are decoded as a whole, which suits any code page.
+bool AnsiIsDoubleByte() {
+  CPINFO info{};
+  return GetCPInfo(CP_ACP, &info) == 0 || info.MaxCharSize > 1;
+}
+
 // The code page in which cmd writes its own output to a pipe, as "dir /b"
 // does: the console's, or the OEM code page that a console starts with.
 std::u16string DecodeConsole(std::string_view bytes) {
@@ -104,7 +112,7 @@ class ConsoleOutputBuffer : public std::streambuf {
   bool Show(const std::u16string& text);
 
   HANDLE console_;
-  ConsoleLineDecoder decoder_{DecodeAnsi};
+  ConsoleLineDecoder decoder_{DecodeAnsi, AnsiIsDoubleByte()};
   bool failed_ = false;
 };
 
@@ -333,8 +341,10 @@ void SleepFor(std::chrono::milliseconds duration) {
       return;
     }
   }
-  // Windows before 10 version 1803 refuses that timer. A 1 ms tick for this
-  // one pause then, so that no ending of the run has it to undo.
+  // Windows before 10 version 1803 refuses that timer; a 1 ms timer period
+  // then makes Sleep last its time. It is raised for this pause alone, as a
+  // faster system timer costs the whole machine power, and reset at once,
+  // so no way the run can end has a period left to reset.
   timeBeginPeriod(1);
   Sleep(static_cast<DWORD>(duration.count()));
   timeEndPeriod(1);

@@ -141,6 +141,7 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
     const char* name;
     std::vector<Write> writes;
     std::vector<std::u16string> shown;  // After each write (and its flush).
+    bool doubleByte = false;            // The ANSI code page's kind.
   } kCases[] = {
       {"Utf8LineAsUtf8",
        {{"J\xC3\xB6tun Brute\n", false}},
@@ -172,10 +173,35 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
        {u"\uFEFFTide Golem\n"}},
       {"EmptyLine", {{"\n", true}, {"", true}}, {u"\n", u""}},
       {"CarriageReturnKept", {{"ab\r\n", false}}, {u"ab\r\n"}},
+      {"MixedLineShowsEachCardAsItsOwn",
+       {{"indexp: J\xC3\xB6tun UTF8  index: Fr\xEAne ANSI\n", false}},
+       {u"indexp: J\u00F6tun UTF8  index: Fr\u00EAne ANSI\n"}},
+      {"BomInsideAMixedLineIsOneCharacter",
+       {{"indexp: \xEF\xBB\xBF"
+         "Alpha Golem  index: Fr\xEAne ANSI\n",
+         false}},
+       {u"indexp: \uFEFFAlpha Golem  index: Fr\u00EAne ANSI\n"}},
+      {"EveryCharacterLengthBesideAnsi",
+       {{"\xE9\xC3\xB6\xE9\xE7\x82\x8E\xE9\xF0\x9F\x83\x8F\xE9\n", false}},
+       {u"\u00E9\u00F6\u00E9\u708E\u00E9\U0001F0CF\u00E9\n"}},
+      // Each byte of a sequence that is no character is a byte on its own.
+      {"OnlyStrictCharactersInAMixedLine",
+       {{"\xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82( \xF5 \xC3\xA9\n",
+         false}},
+       {u"\u00C0\u0080 \u00ED\u00A0\u0080 \u00F4\u0090\u0080\u0080 "
+        u"\u00E2\u0082( \u00F5 \u00E9\n"}},
+      {"DoubleByteAnsiTakesAMixedLineWhole",
+       {{"J\xC3\xB6tun  Fr\xEAne\n", false}},
+       {u"J\u00C3\u00B6tun  Fr\u00EAne\n"},
+       true},
+      {"DoubleByteAnsiLeavesAUtf8LineUtf8",
+       {{"J\xC3\xB6tun\n", false}},
+       {u"J\u00F6tun\n"},
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ConsoleLineDecoder decoder(Latin1);
+    ConsoleLineDecoder decoder(Latin1, c.doubleByte);
     std::vector<std::u16string> shown;
     for (const auto& write : c.writes) {
       shown.push_back(decoder.Write(write.bytes));

@@ -3,7 +3,8 @@
 # tarball holds, the program, its gzipped section 6 man page, the sample decks
 # and the licence where GNUInstallDirs puts them (the .deb's games layout is
 # checked by .ci/package); on Windows the flat folder the zip holds, the
-# program at the top, the decks in decks\, a README.txt and a LICENSE.txt.
+# program at the top, the decks in decks\, and README.txt, MANUAL.txt,
+# CHANGELOG.txt and LICENSE.txt.
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX, SOURCE_DIR,
 # VERSION, EMULATOR (may be empty), WINDOWS (true or empty) and, for Unix,
@@ -24,7 +25,8 @@ endfunction()
 if(WINDOWS)
   set(program quorvane.exe)
   set(decks decks)
-  set(expected ${program} README.txt LICENSE.txt)
+  set(texts README.txt MANUAL.txt CHANGELOG.txt LICENSE.txt)
+  set(expected ${program} ${texts})
 else()
   set(program ${BINDIR}/quorvane)
   set(decks ${DATADIR}/quorvane/decks)
@@ -71,7 +73,7 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
 endif()
 
 # Notepad before Windows 10 shows a file of bare line feeds as one line, so
-# the zip's README and decks have CR-LF. file(READ) drops a carriage return
+# the zip's decks and licence have CR-LF. file(READ) drops a carriage return
 # before a line feed, so a source reads the same on any checkout.
 function(expect_crlf_copy installed source)
   file(READ "${source}" text)
@@ -90,8 +92,49 @@ foreach(deck ${deckNames})
 endforeach()
 
 if(WINDOWS)
-  expect_crlf_copy("${PREFIX}/README.txt" "${SOURCE_DIR}/README.md")
   expect_crlf_copy("${PREFIX}/LICENSE.txt" "${SOURCE_DIR}/LICENSE")
+  # The texts made for the zip: CR-LF on every line and, as they hold more
+  # than ASCII, a UTF-8 byte order mark, without which older Notepads take
+  # them for the ANSI code page.
+  string(ASCII 239 187 191 bom)
+  foreach(name README.txt MANUAL.txt CHANGELOG.txt)
+    file(READ "${PREFIX}/${name}" bytes HEX)
+    string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+    string(REPLACE " 0d 0a" "" bare "${bytes}")
+    if(NOT bytes MATCHES "^ ef bb bf" OR bare MATCHES " 0[ad]")
+      message(FATAL_ERROR "${name} lacks its byte order mark or has a line "
+              "end other than CR-LF")
+    endif()
+    file(READ "${PREFIX}/${name}" text)
+    string(REPLACE "${bom}" "" ${name} "${text}")
+  endforeach()
+  file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
+  if(NOT CHANGELOG.txt STREQUAL changelog)
+    message(FATAL_ERROR "CHANGELOG.txt is not a copy of CHANGELOG.md")
+  endif()
+  # The README points to what the zip holds, never to a file of the sources.
+  foreach(name ${texts})
+    string(FIND "${README.txt}" "`${name}`" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "README.txt does not name ${name}")
+    endif()
+  endforeach()
+  if(README.txt MATCHES "[.]md|man -l|man/")
+    message(FATAL_ERROR "README.txt points to ${CMAKE_MATCH_0}, not in the zip")
+  endif()
+  # The manual as a terminal shows it, in plain letters.
+  string(ASCII 8 backspace)
+  string(ASCII 27 escape)
+  foreach(heading "\nNAME\n" "\nDECK FILES\n" "\nWINDOWS\n" "\nEXIT STATUS\n"
+      "Quorvane ${VERSION}")
+    string(FIND "${MANUAL.txt}" "${heading}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "MANUAL.txt lacks \"${heading}\"")
+    endif()
+  endforeach()
+  if(MANUAL.txt MATCHES "[${backspace}${escape}]")
+    message(FATAL_ERROR "MANUAL.txt holds a terminal's control codes")
+  endif()
   file(REMOVE_RECURSE "${PREFIX}")
   return()
 endif()

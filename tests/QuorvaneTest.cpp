@@ -285,8 +285,8 @@ TEST(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
   }
 }
 
-// Explorer's Properties show the product, its version and a description;
-// the manifest lets paths of any length open.
+// Explorer's Properties show the product, its version, a description and
+// the copyright; the manifest lets paths of any length open.
 TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
   const std::wstring exe = fs::u8path(QUORVANE_EXE).wstring();
   DWORD ignored = 0;
@@ -307,10 +307,13 @@ TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
   };
   const std::string ascii = QUORVANE_VERSION;
   const std::wstring version(ascii.begin(), ascii.end());
+  const std::string holder = QUORVANE_COPYRIGHT;  // LICENSE's, in ASCII.
   EXPECT_EQ(value(L"ProductName"), L"Quorvane");
   EXPECT_EQ(value(L"ProductVersion"), version);
   EXPECT_EQ(value(L"FileVersion"), version);
   EXPECT_NE(value(L"FileDescription"), L"");
+  EXPECT_EQ(value(L"LegalCopyright"),
+            L"\u00A9 " + std::wstring(holder.begin(), holder.end()));
   void* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixed, &length));

@@ -19,6 +19,9 @@ printf 'Æther Spark\nJötun Brute\n' >"$dir/Jötun.txt"
 # Saved as UTF-8 "with BOM", which stays the first card's.
 printf '\xEF\xBB\xBF氷の巨人\r\n' >"$dir/炎の竜.txt"
 printf 'Fr\xEAne Sentinel\n' >"$dir/ansi.txt"  # ANSI: 0xEA is e-circumflex.
+# One line each in UTF-8 and ANSI, as two files joined or two editors make.
+printf 'J\xC3\xB6tun Fr\xEAne\r\n' >"$dir/mixed.txt"
+printf '\xEF\xBB\xBFAlpha Fr\xEAne\r\n' >"$dir/bomansi.txt"
 
 # Starts a run, ending any earlier one. With susp undefined the pane's
 # terminal hands Ctrl-Z to the console instead of stopping the program.
@@ -88,6 +91,17 @@ case "$case_name" in
     expect_line "Æther Spark"
     expect_line "Jötun Brute"
     expect_line "indexp: Frêne Sentinel  index: Frêne Sentinel"
+    expect_exit_zero
+    ;;
+  # In a line of UTF-8 and ANSI bytes each card shows as its characters, and
+  # a byte order mark beside ANSI bytes is not drawn either.
+  MixedLineShowsEachCharacterAsItsOwn)
+    start "$wine" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "mixed.txt bomansi.txt"
+    expect_line "Jötun Frêne"
+    expect_line "indexp: Alpha Frêne  index: Alpha Frêne"
+    type_line q
     expect_exit_zero
     ;;
   # Ctrl-Z then Enter ends the input: at the first prompt, with no "Press
