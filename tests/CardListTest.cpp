@@ -361,6 +361,8 @@ TEST(ReleaseTest, DeleteCardsReleasesFromTheGivenCardOn) {
   EXPECT_EQ(releases["Tide Golem"], 1);
 }
 
+// A release by recursion overflows the stack here in an unoptimised build
+// (CI has one); an optimised one may make a tail call a loop.
 TEST(ReleaseTest, MillionCardDeckReadsAndReleasesWithoutRecursion) {
   TempDir dir;
   std::string text;

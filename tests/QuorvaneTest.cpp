@@ -466,7 +466,6 @@ TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
 TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
   const std::string block(std::size_t{1} << 20, 'q');
   constexpr int kBlocks = 64;
-  constexpr long kAddedKiB = 256;
   const struct {
     const char* name;
     std::string before;
@@ -495,8 +494,9 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
       EXPECT_EQ(program.Errors(), "");
     }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(QUORVANE_HAS_ASAN)
-    // The sanitizers keep freed memory aside for a while. Linux and Windows
-    // tell the peak; Wine does not.
+    // The sanitizers hold freed memory back for a while, a few hundred KiB
+    // here. Linux and Windows tell the peak; Wine does not.
+    constexpr long kAddedKiB = 256;
 #ifdef __linux__
     ASSERT_TRUE(peaks[0] && peaks[1]);
 #endif
