@@ -492,12 +492,13 @@ TEST(ShuffleListTest, OffsetsAreOneDrawAStepModuloTheCardsLeft) {
   };
   std::srand(1);
   const long first = std::rand();
-  const auto generator = std::find_if(
+  const auto* const generator = std::find_if(
       std::begin(kGenerators), std::end(kGenerators),
       [first](const auto& known) { return known.draws.front() == first; });
   if (generator == std::end(kGenerators)) {
     GTEST_SKIP() << "this runtime's rand() is neither known generator";
   }
+  SCOPED_TRACE(generator->name);
   const std::vector<std::string> deck = NumberedNames(10);
   Shuffled shuffled(deck, 1);
   std::vector<std::size_t> expected;

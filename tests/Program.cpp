@@ -233,12 +233,12 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   if (streams.nonBlocking) SetNonBlocking(inputEnds[0]);
   const std::string exe = fs::absolute(QUORVANE_EXE).string();
   // Emptied before the program starts, so that a run in the directory of an
-  // earlier one never shows the earlier output.
-  for (const fs::path& path : {outPath_, errPath_}) {
-    if (path == errPath_ || streams.output == Streams::Output::kFile) {
-      close(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    }
-  }
+  // earlier one never shows that one's output.
+  const auto empty = [](const fs::path& path) {
+    close(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  };
+  if (streams.output == Streams::Output::kFile) empty(outPath_);
+  empty(errPath_);
   pid_ = fork();
   if (pid_ == 0) {
     int out = outputEnds[1];
