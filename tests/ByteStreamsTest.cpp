@@ -72,7 +72,10 @@ TEST(SourceBufferTest, HandsOnEachReadAndEndsForGood) {
         ++calls;
         return ending;
       }
-      if (calls > reads.size()) ADD_FAILURE() << "asked again after the end";
+      if (calls > reads.size()) {
+        ADD_FAILURE() << "asked again after the end";
+        return ending;
+      }
       const std::string& read = reads[calls++];
       EXPECT_LE(read.size(), size);
       std::copy(read.begin(), read.end(), bytes);

@@ -167,7 +167,9 @@ struct SourceCase {
   const char* name;
   std::vector<Read> reads;  // Ends with kEnd or kFail.
   std::int32_t result;
-  std::vector<std::string> chain;
+  // The cards echoed; a read deck's chain. A failed read's list is only
+  // released.
+  std::vector<std::string> cards;
 };
 
 const SourceCase kSources[] = {
@@ -231,15 +233,15 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
         out);
 
     EXPECT_EQ(result, row.result);
-    EXPECT_EQ(Names(list.head), row.chain);
-    std::string echo = Lines(row.chain);
+    std::string echo = Lines(row.cards);
     if (row.result == 0) {
+      EXPECT_EQ(Names(list.head), row.cards);
       echo += "WARNING: Deck size less than 40 cards\ncards read: " +
-              std::to_string(row.chain.size()) + "\n";
+              std::to_string(row.cards.size()) + "\n";
     }
     EXPECT_EQ(out.str(), echo);
     EXPECT_EQ(list.count, row.result == 0
-                              ? static_cast<std::int32_t>(row.chain.size())
+                              ? static_cast<std::int32_t>(row.cards.size())
                               : 0);
   }
 }
@@ -270,8 +272,6 @@ TEST(ReadCardsTest, NothingMoreIsReadOnceTheEchoFails) {
       output.out);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(reads, 1);
-  EXPECT_EQ(Names(list.head),
-            (std::vector<std::string>{"Tide Golem", "Ember Wisp"}));
   EXPECT_EQ(list.count, 0);
 }
 
@@ -364,6 +364,8 @@ TEST(ReleaseTest, DeleteCardsReleasesFromTheGivenCardOn) {
   EXPECT_EQ(releases["Tide Golem"], 1);
 }
 
+// A release by recursion overflows the stack here in an unoptimised build
+// (CI has one); an optimised one may make a tail call a loop.
 TEST(ReleaseTest, MillionCardDeckReadsAndReleasesWithoutRecursion) {
   TempDir dir;
   std::string text;
@@ -389,13 +391,28 @@ TEST(PrintListTest, WritesFromTheGivenCardToTheEnd) {
   EXPECT_EQ(out.str(), "");
 }
 
-std::string ModelTrace(std::vector<std::string> source, int seed) {
-  std::srand(static_cast<unsigned>(seed));
+// Returns the offsets that a trace prints, in order.
+std::vector<std::size_t> PrintedOffsets(const std::string& trace) {
+  std::vector<std::size_t> offsets;
+  std::istringstream lines(trace);
+  const std::string label = "toffset: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(label, 0) == 0) {
+      offsets.push_back(std::stoul(line.substr(label.size())));
+    }
+  }
+  return offsets;
+}
+
+// Returns the trace of moving the cards of source at offsets, one a step, as
+// the model writes it; empty if an offset is out of range.
+std::string ModelTrace(std::vector<std::string> source,
+                       const std::vector<std::size_t>& offsets) {
   std::vector<std::string> result;
   std::string trace;
-  while (!source.empty()) {
-    const int offset = std::rand() % static_cast<int>(source.size());
-    trace += TraceStep(source, result, static_cast<std::size_t>(offset));
+  for (const std::size_t offset : offsets) {
+    if (offset >= source.size()) return "";
+    trace += TraceStep(source, result, offset);
   }
   return trace;
 }
@@ -414,12 +431,16 @@ struct Shuffled {
   std::vector<std::string> chain;
 };
 
-// The first seed whose first draw for a deck of size gives offset.
-int SeedWithFirstOffset(int size, int offset) {
-  for (int seed = 1;; ++seed) {
-    std::srand(static_cast<unsigned>(seed));
-    if (std::rand() % size == offset) return seed;
+// The first seed whose shuffle of deck prints offset first, or 0 if none of
+// the first thousand does.
+int SeedWithFirstOffset(const std::vector<std::string>& deck,
+                        std::size_t offset) {
+  for (int seed = 1; seed <= 1000; ++seed) {
+    if (PrintedOffsets(Shuffled(deck, seed).out.str()).front() == offset) {
+      return seed;
+    }
   }
+  return 0;
 }
 
 TEST(ShuffleListTest, OneCardTrace) {
@@ -438,18 +459,59 @@ TEST(ShuffleListTest, TraceMatchesTheModel) {
                                          "Moss Drake", "Ash Veil"};
   const struct {
     const char* name;
-    int seed;
+    std::size_t firstOffset;
   } kRows[] = {
-      {"FirstStepTakesHead", SeedWithFirstOffset(5, 0)},
-      {"FirstStepTakesLastCard", SeedWithFirstOffset(5, 4)},
-      {"FirstStepTakesMiddleCard", SeedWithFirstOffset(5, 2)},
+      {"FirstStepTakesHead", 0},
+      {"FirstStepTakesLastCard", 4},
+      {"FirstStepTakesMiddleCard", 2},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    Shuffled shuffled(deck, row.seed);
-    EXPECT_EQ(shuffled.out.str(), ModelTrace(deck, row.seed));
+    const int seed = SeedWithFirstOffset(deck, row.firstOffset);
+    ASSERT_NE(seed, 0) << "no seed starts at offset " << row.firstOffset;
+    Shuffled shuffled(deck, seed);
+    const std::string trace = shuffled.out.str();
+    const std::vector<std::size_t> offsets = PrintedOffsets(trace);
+    ASSERT_EQ(offsets.size(), deck.size());
+    EXPECT_EQ(trace, ModelTrace(deck, offsets));
     EXPECT_EQ(shuffled.pauses.size(), deck.size());
   }
+}
+
+// The offsets are the generator's draws after one srand(seed), one a step,
+// each modulo the cards left, and nothing else draws: known values of the two
+// runtimes' generators for seed 1, where the platform's is one of them.
+TEST(ShuffleListTest, OffsetsAreOneDrawAStepModuloTheCardsLeft) {
+  const struct {
+    const char* name;
+    std::vector<long> draws;  // The first eleven after srand(1).
+  } kGenerators[] = {
+      {"GnuC",
+       {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335,
+        719885386, 1649760492, 596516649, 1189641421, 1025202362}},
+      {"MicrosoftC",
+       {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464,
+        5705}},
+  };
+  std::srand(1);
+  const long first = std::rand();
+  const auto* const generator = std::find_if(
+      std::begin(kGenerators), std::end(kGenerators),
+      [first](const auto& known) { return known.draws.front() == first; });
+  if (generator == std::end(kGenerators)) {
+    GTEST_SKIP() << "this runtime's rand() is neither known generator";
+  }
+  SCOPED_TRACE(generator->name);
+  const std::vector<std::string> deck = NumberedNames(10);
+  Shuffled shuffled(deck, 1);
+  std::vector<std::size_t> expected;
+  for (std::size_t step = 0; step < deck.size(); ++step) {
+    expected.push_back(static_cast<std::size_t>(generator->draws[step]) %
+                       (deck.size() - step));
+  }
+  EXPECT_EQ(PrintedOffsets(shuffled.out.str()), expected);
+  EXPECT_EQ(std::rand(), generator->draws[deck.size()])
+      << "the shuffle drew more or fewer than one number a card";
 }
 
 TEST(ShuffleListTest, NoCardsMeansNoTraceAndNoPause) {

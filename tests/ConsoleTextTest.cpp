@@ -161,10 +161,11 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
       {"SequenceSplitAcrossWrites",
        {{"J\xC3", false}, {"\xB6tun\n", false}},
        {u"", u"J\u00F6tun\n"}},
-      // Nothing flushes inside a character; if it did, nothing is held.
+      // The rest of the line is decided alone: read with its start, it
+      // would not be UTF-8.
       {"FlushShowsAllWrittenSoFar",
-       {{"J\xC3", true}, {"\xB6tun\n", true}},
-       {u"J\u00C3", u"\u00B6tun\n"}},
+       {{"J\xC3\xB6", true}, {"tun \xF6\n", true}},
+       {u"J\u00F6", u"tun \u00F6\n"}},
       {"AnsiLineHoldsNothingAtFlush",
        {{"\xE9p\xE9\xC3", true}},
        {u"\u00E9p\u00E9\u00C3"}},
@@ -209,6 +210,16 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
     }
     EXPECT_EQ(shown, c.shown);
   }
+}
+
+// Nothing flushes inside a character, and should something do so, what it
+// shows is no concern; but nothing may be held back.
+TEST(ConsoleLineDecoderTest, FlushInsideACharacterHoldsNothingBack) {
+  ConsoleLineDecoder decoder(Latin1);
+  EXPECT_EQ(decoder.Write("J\xC3"), u"");
+  EXPECT_NE(decoder.Flush(), u"");
+  EXPECT_EQ(decoder.Flush(), u"");
+  EXPECT_EQ(decoder.Write("tun\n"), u"tun\n");
 }
 
 TEST(ConsoleWritesTest, PiecesWithinTheLimitAsTheConsoleShowsThem) {

@@ -6,9 +6,17 @@
 # program at the top, the decks in decks\, and README.txt, MANUAL.txt,
 # CHANGELOG.txt and LICENSE.txt.
 # The installed program must start and greet with the project's version. Run
-# with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX, SOURCE_DIR,
-# VERSION, EMULATOR (may be empty), WINDOWS (true or empty) and, for Unix,
-# BINDIR, MANDIR, DATADIR and DOCDIR.
+# with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
+# holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
+# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR and DOCDIR.
+
+# Two runs on one build tree (two people's, or ctest --repeat in parallel)
+# must not install over each other.
+string(RANDOM LENGTH 16 run)
+while(EXISTS "${PREFIX}/${run}")
+  string(RANDOM LENGTH 16 run)
+endwhile()
+set(PREFIX "${PREFIX}/${run}")
 
 function(expect_same installed source)
   execute_process(
@@ -39,7 +47,6 @@ foreach(deck ${deckNames})
   list(APPEND expected ${decks}/${deck})
 endforeach()
 
-file(REMOVE_RECURSE "${PREFIX}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}"
           --prefix "${PREFIX}"

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #ifdef _WIN32
@@ -12,7 +14,8 @@
 #include <psapi.h>
 #else
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,14 +40,28 @@ std::string ReadTranscript(const fs::path& path) {
   return text;
 }
 
-bool Program::WaitForOutput(const std::string& text,
-                            milliseconds timeout) const {
+testing::AssertionResult Program::WaitForOutput(const std::string& text,
+                                                milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (Output() != text) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  for (;;) {
+    const std::string output = Output();
+    if (output == text) return testing::AssertionSuccess();
+    // Output only grows, so once it is not the start of text it never becomes
+    // text. A last carriage return may be half of a line break yet to come.
+    std::string_view arrived = output;
+    if (!arrived.empty() && arrived.back() == '\r') arrived.remove_suffix(1);
+    const bool late = std::chrono::steady_clock::now() > deadline;
+    if (late || text.compare(0, arrived.size(), arrived) != 0) {
+      return testing::AssertionFailure()
+             << (late ? "not there after " + std::to_string(timeout.count()) +
+                            " ms"
+                      : std::string("the output went another way"))
+             << "; expected:\n"
+             << text << "\narrived:\n"
+             << output;
+    }
     std::this_thread::sleep_for(milliseconds(10));
   }
-  return true;
 }
 
 #ifdef _WIN32
@@ -143,17 +160,28 @@ std::optional<int> Program::Wait(milliseconds timeout) {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     status_ = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    // Wine answers with a peak of 0, which tells nothing.
-    if (K32GetProcessMemoryInfo(process_, &memory, sizeof(memory)) &&
-        memory.PeakWorkingSetSize > 0) {
-      peakKiB_ = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-    }
     CloseHandle(process_);
     process_ = nullptr;
   }
   return status_;
 }
+
+std::optional<long> Program::PeakKiB() const {
+  PROCESS_MEMORY_COUNTERS memory{};
+  // Wine answers with a peak of 0, which tells nothing.
+  if (process_ == nullptr ||
+      !K32GetProcessMemoryInfo(process_, &memory, sizeof(memory)) ||
+      memory.PeakWorkingSetSize == 0) {
+    return std::nullopt;
+  }
+  return static_cast<long>(memory.PeakWorkingSetSize / 1024);
+}
+
+// An anonymous pipe's writing end does not tell.
+std::optional<std::size_t> Program::Unread() const { return std::nullopt; }
+
+// Windows keeps no file from its owner by mode bits.
+bool Program::CanRunUnprivileged(const fs::path&) { return false; }
 
 void Program::Kill() {
   if (process_ == nullptr) return;
@@ -171,11 +199,24 @@ void SetNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// Nobody's ids on Debian and most other systems; any user without rights
+// would do.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+// Returns true once this process runs as the unprivileged user, for good.
+bool DropPrivileges() {
+  return geteuid() == 0 && setgroups(0, nullptr) == 0 &&
+         setgid(kUnprivilegedGroup) == 0 && setuid(kUnprivilegedUser) == 0 &&
+         setuid(0) != 0;
+}
+
 }  // namespace
 
-// The test and the program it runs both ignore SIGPIPE (dispositions that
-// ignore a signal survive exec): the program may end before reading all its
-// input, and a test may close a piped output early.
+// The test ignores SIGPIPE: the program may end before reading all its
+// input. The program ignores it too unless the run asks for the default (an
+// ignored signal stays ignored across exec), so that a test may close a piped
+// output early and see the write error.
 void Program::Start(const fs::path& dir, const Streams& streams) {
   signal(SIGPIPE, SIG_IGN);
   int inputEnds[2];
@@ -191,6 +232,13 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   }
   if (streams.nonBlocking) SetNonBlocking(inputEnds[0]);
   const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  // Emptied before the program starts, so that a run in the directory of an
+  // earlier one never shows that one's output.
+  const auto empty = [](const fs::path& path) {
+    close(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  };
+  if (streams.output == Streams::Output::kFile) empty(outPath_);
+  empty(errPath_);
   pid_ = fork();
   if (pid_ == 0) {
     int out = outputEnds[1];
@@ -205,6 +253,8 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
         dup2(err, 2) < 0) {
       _exit(126);
     }
+    if (streams.sigpipeDefault) signal(SIGPIPE, SIG_DFL);
+    if (streams.unprivileged && !DropPrivileges()) _exit(126);
     if (streams.output == Streams::Output::kClosed) {
       close(1);
     } else if (out < 0 || dup2(out, 1) < 0) {
@@ -262,10 +312,8 @@ std::optional<int> Program::Wait(milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_ && pid_ > 0) {
     int raw = 0;
-    rusage usage{};
-    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      peakKiB_ = usage.ru_maxrss;  // KiB on Linux.
       pid_ = -1;
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;
@@ -274,6 +322,40 @@ std::optional<int> Program::Wait(milliseconds timeout) {
     }
   }
   return status_;
+}
+
+// Not the child's ru_maxrss: that counts the pages it shared with the test
+// before it started the program. Linux tells the high-water mark of the
+// process image the program runs in.
+std::optional<long> Program::PeakKiB() const {
+  if (pid_ <= 0) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  const std::string label = "VmHWM:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(label, 0) == 0) return std::stol(line.substr(label.size()));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Program::Unread() const {
+  int unread = 0;
+  if (input_ < 0 || ioctl(input_, FIONREAD, &unread) != 0) return std::nullopt;
+  return static_cast<std::size_t>(unread);
+}
+
+bool Program::CanRunUnprivileged(const fs::path& dir) {
+  if (geteuid() != 0) return false;
+  const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  const pid_t probe = fork();
+  if (probe == 0) {
+    _exit(DropPrivileges() && access(exe.c_str(), X_OK) == 0 &&
+                  access(dir.c_str(), X_OK) == 0
+              ? 0
+              : 1);
+  }
+  int raw = 0;
+  return probe > 0 && waitpid(probe, &raw, 0) == probe && WIFEXITED(raw) &&
+         WEXITSTATUS(raw) == 0;
 }
 
 void Program::Kill() {
@@ -293,6 +375,9 @@ DeckPipe::DeckPipe(const fs::path& dir)
   pipe_ =
       CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND,
                        PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+  if (pipe_ == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("no pipe made at " + name_);
+  }
 }
 
 bool DeckPipe::Connect(milliseconds timeout) {
@@ -325,7 +410,9 @@ void DeckPipe::Close() {
 
 DeckPipe::DeckPipe(const fs::path& dir)
     : name_("slow.txt"), path_(dir / name_) {
-  mkfifo(path_.c_str(), 0600);
+  if (mkfifo(path_.c_str(), 0600) != 0 || !fs::is_fifo(path_)) {
+    throw std::runtime_error("no FIFO made at " + path_.string());
+  }
 }
 
 bool DeckPipe::Connect(milliseconds timeout) {

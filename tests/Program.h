@@ -1,6 +1,8 @@
 #ifndef QUORVANE_TESTS_PROGRAM_H_
 #define QUORVANE_TESTS_PROGRAM_H_
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +34,12 @@ struct Streams {
   // Standard input and a piped output are left non-blocking, as a careless
   // parent may leave them (not on Windows).
   bool nonBlocking = false;
+  // SIGPIPE at its default, as a shell leaves it, rather than ignored (not on
+  // Windows).
+  bool sigpipeDefault = false;
+  // As user and group 65534 when the tests run as root, so that permissions
+  // hold (not on Windows). See CanRunUnprivileged.
+  bool unprivileged = false;
 };
 
 // The built program, running in dir with its standard input fed by the test
@@ -59,9 +67,16 @@ class Program {
   // still runs after timeout.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
 
-  // Returns the most memory the program held at once, in KiB, once it has
-  // ended and where the platform tells.
-  std::optional<long> PeakKiB() const { return peakKiB_; }
+  // Returns the most memory the program has held at once so far, in KiB,
+  // while it runs and where the platform tells. Under an emulator that is
+  // the emulator's peak, the program's included.
+  std::optional<long> PeakKiB() const;
+  // Returns how many bytes sent are still unread by the program, where the
+  // platform tells.
+  std::optional<std::size_t> Unread() const;
+  // Returns true when a run with Streams::unprivileged can start the program
+  // in dir as that user: the tests run as root and the user can reach both.
+  static bool CanRunUnprivileged(const std::filesystem::path& dir);
 
   std::string Output() const { return ReadTranscript(outPath_); }
   // With a piped output: returns up to size bytes of it, waiting for some,
@@ -70,10 +85,10 @@ class Program {
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }
 
-  // Returns true once the output reads text, false if it still does not
-  // after timeout.
-  bool WaitForOutput(const std::string& text,
-                     std::chrono::milliseconds timeout) const;
+  // Succeeds once the output reads text; fails, showing the output, as soon
+  // as it can no longer become text or when it still does not after timeout.
+  testing::AssertionResult WaitForOutput(
+      const std::string& text, std::chrono::milliseconds timeout) const;
 
  private:
   void Start(const std::filesystem::path& dir, const Streams& streams);
@@ -82,7 +97,6 @@ class Program {
   std::filesystem::path outPath_;
   std::filesystem::path errPath_;
   std::optional<int> status_;
-  std::optional<long> peakKiB_;
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLEs, kept out of this header.
   void* input_ = nullptr;

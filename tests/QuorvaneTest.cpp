@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,6 +39,7 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr milliseconds kRunLimit{30000};  // A hang fails instead of blocking.
+constexpr milliseconds kStepPause{301};   // After each step of a shuffle.
 
 // The banner is a literal in the program; matching it to the project's
 // version here keeps the two from drifting apart between releases.
@@ -344,6 +348,15 @@ TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
 }
 #endif
 
+// Returns once the program has read everything sent, or after timeout.
+void WaitUntilRead(const Program& program, milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (program.Unread().value_or(0) > 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
 // With input left open, only a line that is exactly "q" may end the run.
 TEST_F(QuorvaneTest, PromptsShowBeforeInputAndOnlyQEndsTheWait) {
   const struct {
@@ -361,9 +374,17 @@ TEST_F(QuorvaneTest, PromptsShowBeforeInputAndOnlyQEndsTheWait) {
     program.Send("golem.txt\n");
     ASSERT_TRUE(program.WaitForOutput(
         kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt, kRunLimit));
-    program.Send("wisp.txt\n" + wait.ignored);
+    program.Send("wisp.txt\n");
     ASSERT_TRUE(program.WaitForOutput(kFullRun, kRunLimit));
-    EXPECT_FALSE(program.Wait(milliseconds(300))) << "ended before \"q\"";
+    // Sent during the last step's pause, the lines are read once it is over;
+    // from then on, a second is time enough to end on a wrong one.
+    program.Send(wait.ignored);
+    // Where the platform cannot tell when they are read, the pause is waited
+    // out instead.
+    if (!program.Unread()) std::this_thread::sleep_for(kStepPause);
+    WaitUntilRead(program, kRunLimit);
+    ASSERT_EQ(program.Unread().value_or(0), 0u) << "the lines were never read";
+    EXPECT_FALSE(program.Wait(milliseconds(1000))) << "ended before \"q\"";
     program.Send(wait.quit);
     EXPECT_EQ(program.Wait(kRunLimit), 0);
     EXPECT_EQ(program.Errors(), "");
@@ -441,40 +462,50 @@ TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
   EXPECT_GE(elapsed, milliseconds(7 * 301));
 }
 
-// Input that never ends a word or a line is read through, not held.
+// Input that never ends a word or a line is read through, not held: 64 MiB
+// of it adds next to nothing to the program's peak over a run that reads
+// none. Both peaks are taken alike, while the program waits for more input,
+// so that an emulator's own memory and the runtime's are left out.
 TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
-  // Sent a block at a time: the child's peak counts the pages it shared
-  // with this process before it started the program.
   const std::string block(std::size_t{1} << 20, 'q');
   constexpr int kBlocks = 64;
   const struct {
     const char* name;
     std::string before;
+    std::string shown;  // While the program waits for the rest.
     std::string after;
     std::string transcript;
   } kInputs[] = {
-      {"FileNameWord", "", "", kBanner + kFirstPrompt + kNotFound},
-      {"QuitLine", "golem.txt\nwisp.txt\n", "\nq\n", kFullRun},
+      {"FileNameWord", "", kBanner + kFirstPrompt, "",
+       kBanner + kFirstPrompt + kNotFound},
+      {"QuitLine", "golem.txt\nwisp.txt\n", kFullRun, "\nq\n", kFullRun},
   };
   for (const auto& input : kInputs) {
     SCOPED_TRACE(input.name);
-    Program program(dir_.path());
-    program.Send(input.before);
-    for (int i = 0; i < kBlocks; ++i) program.Send(block);
-    program.Send(input.after);
-    program.CloseInput();
-    EXPECT_EQ(program.Wait(kRunLimit), 0);
-    EXPECT_EQ(program.Output(), input.transcript);
-    EXPECT_EQ(program.Errors(), "");
+    std::optional<long> peaks[2];
+    for (const int blocks : {0, kBlocks}) {
+      Program program(dir_.path());
+      program.Send(input.before);
+      for (int i = 0; i < blocks; ++i) program.Send(block);
+      ASSERT_TRUE(program.WaitForOutput(input.shown, kRunLimit));
+      WaitUntilRead(program, kRunLimit);
+      peaks[blocks == 0 ? 0 : 1] = program.PeakKiB();
+      program.Send(input.after);
+      program.CloseInput();
+      EXPECT_EQ(program.Wait(kRunLimit), 0);
+      EXPECT_EQ(program.Output(), input.transcript);
+      EXPECT_EQ(program.Errors(), "");
+    }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(QUORVANE_HAS_ASAN)
-    // The sanitizers' shadow memory alone is more than this. Linux and
-    // Windows tell the peak; Wine does not.
-    const std::optional<long> peak = program.PeakKiB();
-#ifndef _WIN32
-    ASSERT_TRUE(peak);
+    // The sanitizers hold freed memory back for a while, a few hundred KiB
+    // here. Linux and Windows tell the peak; Wine does not.
+    constexpr long kAddedKiB = 256;
+#ifdef __linux__
+    ASSERT_TRUE(peaks[0] && peaks[1]);
 #endif
-    if (peak) {
-      EXPECT_LT(*peak, 16 * 1024);
+    if (peaks[0] && peaks[1]) {
+      EXPECT_LT(*peaks[1] - *peaks[0], kAddedKiB)
+          << "peak " << *peaks[1] << " KiB, without the input " << *peaks[0];
     }
 #endif
   }
@@ -514,7 +545,52 @@ TEST_F(QuorvaneTest, OwnOutputIsNotFound) {
   EXPECT_EQ(program.Errors(), "");
 }
 
+// A deck that this user may not read is not found, as a missing one. Root
+// reads any file, so as root the program runs as a user without that right.
+TEST_F(QuorvaneTest, UnreadableDeckIsNotFound) {
+  const fs::path deck = fs::u8path(dir_.Write("locked.txt", "Tide Golem\n"));
+  fs::permissions(deck, fs::perms::none);
+  Streams streams;
+  if (std::ifstream(deck).is_open()) {
+    if (!Program::CanRunUnprivileged(dir_.path())) {
+      GTEST_SKIP() << "this user reads a file without read permission, and "
+                      "cannot start the program as a user who does not";
+    }
+    streams.unprivileged = true;
+  }
+  Program program(dir_.path(), streams);
+  program.Send("golem.txt\nlocked.txt\n");
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(),
+            kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound);
+  EXPECT_EQ(program.Errors(), "");
+}
+
 #ifndef _WIN32
+
+// Started as a shell starts it, with SIGPIPE at its default, the program is
+// ended by the signal once its reader has gone: status 141 to the shell, and
+// nothing on standard error.
+TEST_F(QuorvaneTest, ReaderGoneWithSigpipeAtItsDefaultEndsTheRunBySignal) {
+  dir_.Write("forty.txt", Lines(NumberedNames(40)));
+  Streams streams;
+  streams.output = Streams::Output::kPipe;
+  streams.sigpipeDefault = true;
+  Program program(dir_.path(), streams);
+  program.Send("forty.txt\ngolem.txt\nq\n");
+  program.CloseInput();
+  std::string seen;
+  while (seen.size() < 40) {
+    const std::string more = program.ReadPipe(40 - seen.size());
+    if (more.empty()) break;
+    seen += more;
+  }
+  EXPECT_EQ(seen.substr(0, 8), "Quorvane");
+  program.ClosePipe();
+  EXPECT_EQ(program.Wait(kRunLimit), 128 + SIGPIPE);
+  EXPECT_EQ(program.Errors(), "");
+}
 
 // Input left non-blocking has nothing yet, which is not its end: the run
 // waits for each name and for "q".
@@ -587,6 +663,13 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     Streams streams;
     streams.output = output.output;
     streams.outputPath = "/dev/full";
+    std::error_code error;
+    if (output.output == Streams::Output::kPath &&
+        !fs::exists(streams.outputPath, error)) {
+      std::cout << "Row " << output.name << " skipped: no "
+                << streams.outputPath.string() << " on this system\n";
+      continue;
+    }
     const auto start = std::chrono::steady_clock::now();
     Program program(dir_.path(), streams);
     program.Send("forty.txt\ngolem.txt\nq\n");
