@@ -215,7 +215,7 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
 // Nothing flushes inside a character, and should something do so, what it
 // shows is no concern; but nothing may be held back.
 TEST(ConsoleLineDecoderTest, FlushInsideACharacterHoldsNothingBack) {
-  ConsoleLineDecoder decoder(Latin1);
+  ConsoleLineDecoder decoder(Latin1, false);
   EXPECT_EQ(decoder.Write("J\xC3"), u"");
   EXPECT_NE(decoder.Flush(), u"");
   EXPECT_EQ(decoder.Flush(), u"");
