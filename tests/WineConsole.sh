@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program at a console: under Wine a tmux pane is a real Windows
 # console, so keys are typed into it and the pane is read back.
-# Usage: WineConsole.sh CASE PROGRAM WINE, CASE being one of those below.
+# Usage: WineConsole.sh CASE PROGRAM WINE, CASE being one of those below:
+# CMake makes a test of each line below that holds just "  Name)".
 set -euo pipefail
 case_name=$1 program=$2 wine=$3
 
