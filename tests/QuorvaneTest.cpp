@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -561,6 +563,32 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 
 #endif
 
+#ifdef _WIN32
+// Returns the system's words, as the error line shows them, for what a
+// write to a pipe that nobody reads any more gets: they differ between
+// versions and languages. The C library's own would be "Invalid argument",
+// which tells the user nothing.
+std::string ClosedPipeWords() {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (CreatePipe(&read, &write, nullptr, 0) == 0) return "no pipe";
+  CloseHandle(read);
+  DWORD written = 0;
+  const DWORD error =
+      WriteFile(write, "x", 1, &written, nullptr) == 0 ? GetLastError() : 0;
+  CloseHandle(write);
+  std::string words = std::system_category().message(static_cast<int>(error));
+  while (!words.empty() && std::strchr("\r\n .", words.back()) != nullptr) {
+    words.pop_back();
+  }
+  return words;
+}
+const std::string kErrorLineEnd = "\r\n";  // Standard error is text.
+#else
+std::string ClosedPipeWords() { return "Broken pipe"; }
+const std::string kErrorLineEnd = "\n";
+#endif
+
 // Output that cannot be written ends the run at once with status 1 and the
 // reason on standard error, whatever stage it fails in; a script must not
 // take a lost transcript for a written one.
@@ -577,7 +605,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
 #endif
-      {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, "Broken pipe"},
+      {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, ClosedPipeWords()},
   };
   for (const auto& output : kOutputs) {
     SCOPED_TRACE(output.name);
@@ -603,14 +631,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
         << "the shuffle went on with nowhere to write";
     const std::string errors = program.Errors();
     const std::string prefix = "quorvane: write error: ";
-#ifdef _WIN32
-    // In the system's words, which differ between versions and languages.
-    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
-    EXPECT_GT(errors.size(), prefix.size() + 1);
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
-#else
-    EXPECT_EQ(errors, prefix + output.error + "\n");
-#endif
+    EXPECT_EQ(errors, prefix + output.error + kErrorLineEnd);
   }
 }
 
