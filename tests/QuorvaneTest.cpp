@@ -79,6 +79,18 @@ struct RunCase {
 
 void PrintTo(const RunCase& run, std::ostream* os) { *os << run.name; }
 
+// Returns true when the file name, written in dir a moment ago, is outside
+// ASCII and no file holds it: Wine, in a locale whose character set is not
+// UTF-8, makes no such file, and a row without its deck shows nothing. A
+// missing ASCII name is the test's own fault, and fails its row.
+bool CannotNameHere(const TempDir& dir, const fs::path& name) {
+  const std::string bytes = name.u8string();
+  return !fs::exists(dir.path() / name) &&
+         std::any_of(bytes.begin(), bytes.end(), [](char byte) {
+           return static_cast<unsigned char>(byte) >= 0x80;
+         });
+}
+
 #ifdef _WIN32
 const std::string kNullDevice = "NUL";
 #else
@@ -223,7 +235,12 @@ class RunTest : public QuorvaneTest,
 
 TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
-  for (const auto& deck : run.decks) dir_.Write(deck.first, deck.second);
+  for (const auto& deck : run.decks) {
+    dir_.Write(deck.first, deck.second);
+    if (CannotNameHere(dir_, fs::u8path(deck.first))) {
+      GTEST_SKIP() << "this system makes no file named " << deck.first;
+    }
+  }
   Program program(dir_.path());
   program.Send(run.input);
   program.CloseInput();
@@ -250,42 +267,61 @@ std::wstring ReadIn(UINT codePage, const std::string& bytes) {
 // first in which a deck opens wins: UTF-8 when it is UTF-8, the ANSI code
 // page, as older tools write, then the console's, as cmd's "dir /b" and
 // "echo" write (without a console, the OEM code page that one starts with).
-TEST(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
-  const struct {
-    const char* name;
-    std::string piped;
-    // The code pages in whose reading of piped a deck is there, with its
-    // card.
-    std::vector<std::pair<UINT, std::string>> decks;
-  } kNames[] = {
-      {"Ansi", "J\xF6tun.txt", {{CP_ACP, "Tide Golem"}}},
-      {"Oem", "J\x94tun.txt", {{CP_OEMCP, "Tide Golem"}}},
-      {"AnsiBeforeOem",
-       "J\x94tun.txt",
-       {{CP_ACP, "Tide Golem"}, {CP_OEMCP, "Moss Drake"}}},
-      {"Utf8BeforeAnsi",
-       "J\xC3\xB6tun.txt",
-       {{CP_UTF8, "Tide Golem"}, {CP_ACP, "Moss Drake"}}},
-  };
-  for (const auto& name : kNames) {
-    SCOPED_TRACE(name.name);
-    TempDir dir;
-    std::vector<std::wstring> paths;
-    for (const auto& deck : name.decks) {
-      paths.push_back(ReadIn(deck.first, name.piped));
-      std::ofstream(dir.path() / paths.back(), std::ios::binary)
-          << deck.second << "\n";
-    }
-    // Each deck by a name of its own, or the row shows nothing.
-    ASSERT_TRUE(paths.size() < 2 || paths[0] != paths[1]);
-    dir.Write("wisp.txt", "Ember Wisp\n");
-    Program program(dir.path());
-    program.Send(name.piped + "\nwisp.txt\nq\n");
-    program.CloseInput();
-    EXPECT_EQ(program.Wait(kRunLimit), 0);
-    EXPECT_EQ(program.Output(), kFullRun);
+struct PipedNameCase {
+  const char* name;
+  std::string piped;
+  // The code pages in whose reading of piped a deck is there, with its card.
+  std::vector<std::pair<UINT, std::string>> decks;
+};
+
+void PrintTo(const PipedNameCase& row, std::ostream* os) { *os << row.name; }
+
+const PipedNameCase kPipedNames[] = {
+    {"Ansi", "J\xF6tun.txt", {{CP_ACP, "Tide Golem"}}},
+    {"Oem", "J\x94tun.txt", {{CP_OEMCP, "Tide Golem"}}},
+    {"AnsiBeforeOem",
+     "J\x94tun.txt",
+     {{CP_ACP, "Tide Golem"}, {CP_OEMCP, "Moss Drake"}}},
+    {"Utf8BeforeAnsi",
+     "J\xC3\xB6tun.txt",
+     {{CP_UTF8, "Tide Golem"}, {CP_ACP, "Moss Drake"}}},
+};
+
+class PipedNameTest : public testing::TestWithParam<PipedNameCase> {};
+
+TEST_P(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
+  const PipedNameCase& name = GetParam();
+  TempDir dir;
+  std::vector<std::wstring> paths;
+  for (const auto& deck : name.decks) {
+    paths.push_back(ReadIn(deck.first, name.piped));
   }
+  // Each deck needs a name of its own, or the row shows nothing. Code pages
+  // can read the bytes alike: in Japanese, ANSI and OEM are both 932.
+  if (paths.size() == 2 && paths[0] == paths[1]) {
+    GTEST_SKIP() << "both code pages read the piped name alike here (ANSI "
+                 << GetACP() << ", OEM " << GetOEMCP() << ")";
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::ofstream(dir.path() / paths[i], std::ios::binary)
+        << name.decks[i].second << "\n";
+    if (CannotNameHere(dir, paths[i])) {
+      GTEST_SKIP() << "this system makes no file named "
+                   << fs::path(paths[i]).u8string();
+    }
+  }
+  dir.Write("wisp.txt", "Ember Wisp\n");
+  Program program(dir.path());
+  program.Send(name.piped + "\nwisp.txt\nq\n");
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, PipedNameTest, testing::ValuesIn(kPipedNames),
+                         [](const testing::TestParamInfo<PipedNameCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // Explorer's Properties show the product, its version and a description;
 // the manifest lets paths of any length open.
