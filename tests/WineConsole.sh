@@ -164,8 +164,8 @@ case "$case_name" in
       fail "asked for Enter in out.txt"
     fi
     ;;
-  # With its output in a file, names typed at the console are still read as
-  # the console's characters, so a Japanese name opens.
+  # With its output in a file, names typed at the console are still read in
+  # UTF-16, the console's own, so a Japanese name opens.
   TypedNameOpensWithOutputRedirected)
     start "$wine" quorvane.exe ">out.txt"
     expect_output "Mishra's deck: "
