@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -80,6 +81,18 @@ struct RunCase {
 };
 
 void PrintTo(const RunCase& run, std::ostream* os) { *os << run.name; }
+
+// Returns true when the file name, made in dir a moment ago, is outside
+// ASCII and no file holds it: Wine, in a locale whose character set is not
+// UTF-8, makes no such file, and a row without its deck shows nothing. A
+// missing ASCII name is the test's own fault, and fails its row.
+bool CannotNameHere(const TempDir& dir, const fs::path& name) {
+  const std::string bytes = name.u8string();
+  return !fs::exists(dir.path() / name) &&
+         std::any_of(bytes.begin(), bytes.end(), [](char byte) {
+           return static_cast<unsigned char>(byte) >= 0x80;
+         });
+}
 
 #ifdef _WIN32
 const std::string kNullDevice = "NUL";
@@ -225,7 +238,14 @@ class RunTest : public QuorvaneTest,
 
 TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
-  for (const auto& deck : run.decks) dir_.Write(deck.first, deck.second);
+  for (const auto& deck : run.decks) {
+    // A first try, as TempDir::Write fails the row where no file is made.
+    std::ofstream(dir_.path() / fs::u8path(deck.first), std::ios::binary);
+    if (CannotNameHere(dir_, fs::u8path(deck.first))) {
+      GTEST_SKIP() << "this system makes no file named " << deck.first;
+    }
+    dir_.Write(deck.first, deck.second);
+  }
   Program program(dir_.path());
   program.Send(run.input);
   program.CloseInput();
@@ -252,42 +272,61 @@ std::wstring ReadIn(UINT codePage, const std::string& bytes) {
 // first in which a deck opens wins: UTF-8 when it is UTF-8, the ANSI code
 // page, as older tools write, then the console's, as cmd's "dir /b" and
 // "echo" write (without a console, the OEM code page that one starts with).
-TEST(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
-  const struct {
-    const char* name;
-    std::string piped;
-    // The code pages in whose reading of piped a deck is there, with its
-    // card.
-    std::vector<std::pair<UINT, std::string>> decks;
-  } kNames[] = {
-      {"Ansi", "J\xF6tun.txt", {{CP_ACP, "Tide Golem"}}},
-      {"Oem", "J\x94tun.txt", {{CP_OEMCP, "Tide Golem"}}},
-      {"AnsiBeforeOem",
-       "J\x94tun.txt",
-       {{CP_ACP, "Tide Golem"}, {CP_OEMCP, "Moss Drake"}}},
-      {"Utf8BeforeAnsi",
-       "J\xC3\xB6tun.txt",
-       {{CP_UTF8, "Tide Golem"}, {CP_ACP, "Moss Drake"}}},
-  };
-  for (const auto& name : kNames) {
-    SCOPED_TRACE(name.name);
-    TempDir dir;
-    std::vector<std::wstring> paths;
-    for (const auto& deck : name.decks) {
-      paths.push_back(ReadIn(deck.first, name.piped));
-      std::ofstream(dir.path() / paths.back(), std::ios::binary)
-          << deck.second << "\n";
-    }
-    // Each deck by a name of its own, or the row shows nothing.
-    ASSERT_TRUE(paths.size() < 2 || paths[0] != paths[1]);
-    dir.Write("wisp.txt", "Ember Wisp\n");
-    Program program(dir.path());
-    program.Send(name.piped + "\nwisp.txt\nq\n");
-    program.CloseInput();
-    EXPECT_EQ(program.Wait(kRunLimit), 0);
-    EXPECT_EQ(program.Output(), kFullRun);
+struct PipedNameCase {
+  const char* name;
+  std::string piped;
+  // The code pages in whose reading of piped a deck is there, with its card.
+  std::vector<std::pair<UINT, std::string>> decks;
+};
+
+void PrintTo(const PipedNameCase& row, std::ostream* os) { *os << row.name; }
+
+const PipedNameCase kPipedNames[] = {
+    {"Ansi", "J\xF6tun.txt", {{CP_ACP, "Tide Golem"}}},
+    {"Oem", "J\x94tun.txt", {{CP_OEMCP, "Tide Golem"}}},
+    {"AnsiBeforeOem",
+     "J\x94tun.txt",
+     {{CP_ACP, "Tide Golem"}, {CP_OEMCP, "Moss Drake"}}},
+    {"Utf8BeforeAnsi",
+     "J\xC3\xB6tun.txt",
+     {{CP_UTF8, "Tide Golem"}, {CP_ACP, "Moss Drake"}}},
+};
+
+class PipedNameTest : public testing::TestWithParam<PipedNameCase> {};
+
+TEST_P(PipedNameTest, OpensInTheFirstEncodingThatFindsADeck) {
+  const PipedNameCase& name = GetParam();
+  TempDir dir;
+  std::vector<std::wstring> paths;
+  for (const auto& deck : name.decks) {
+    paths.push_back(ReadIn(deck.first, name.piped));
   }
+  // Each deck needs a name of its own, or the row shows nothing. Code pages
+  // can read the bytes alike: in Japanese, ANSI and OEM are both 932.
+  if (paths.size() == 2 && paths[0] == paths[1]) {
+    GTEST_SKIP() << "both code pages read the piped name alike here (ANSI "
+                 << GetACP() << ", OEM " << GetOEMCP() << ")";
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::ofstream(dir.path() / paths[i], std::ios::binary)
+        << name.decks[i].second << "\n";
+    if (CannotNameHere(dir, paths[i])) {
+      GTEST_SKIP() << "this system makes no file named "
+                   << fs::path(paths[i]).u8string();
+    }
+  }
+  dir.Write("wisp.txt", "Ember Wisp\n");
+  Program program(dir.path());
+  program.Send(name.piped + "\nwisp.txt\nq\n");
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, PipedNameTest, testing::ValuesIn(kPipedNames),
+                         [](const testing::TestParamInfo<PipedNameCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // Explorer's Properties show the product, its version, a description and
 // the copyright; the manifest lets paths of any length open.
@@ -640,6 +679,32 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 
 #endif
 
+#ifdef _WIN32
+// Returns the system's words, as the error line shows them, for what a
+// write to a pipe that nobody reads any more gets: they differ between
+// versions and languages. The C library's own would be "Invalid argument",
+// which tells the user nothing.
+std::string ClosedPipeWords() {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (CreatePipe(&read, &write, nullptr, 0) == 0) return "no pipe";
+  CloseHandle(read);
+  DWORD written = 0;
+  const DWORD error =
+      WriteFile(write, "x", 1, &written, nullptr) == 0 ? GetLastError() : 0;
+  CloseHandle(write);
+  std::string words = std::system_category().message(static_cast<int>(error));
+  while (!words.empty() && std::strchr("\r\n .", words.back()) != nullptr) {
+    words.pop_back();
+  }
+  return words;
+}
+const std::string kErrorLineEnd = "\r\n";  // Standard error is text.
+#else
+std::string ClosedPipeWords() { return "Broken pipe"; }
+const std::string kErrorLineEnd = "\n";
+#endif
+
 // Output that cannot be written ends the run at once with status 1 and the
 // reason on standard error, whatever stage it fails in; a script must not
 // take a lost transcript for a written one.
@@ -656,7 +721,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
 #endif
-      {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, "Broken pipe"},
+      {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, ClosedPipeWords()},
   };
   for (const auto& output : kOutputs) {
     SCOPED_TRACE(output.name);
@@ -689,14 +754,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
         << "the shuffle went on with nowhere to write";
     const std::string errors = program.Errors();
     const std::string prefix = "quorvane: write error: ";
-#ifdef _WIN32
-    // In the system's words, which differ between versions and languages.
-    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
-    EXPECT_GT(errors.size(), prefix.size() + 1);
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
-#else
-    EXPECT_EQ(errors, prefix + output.error + "\n");
-#endif
+    EXPECT_EQ(errors, prefix + output.error + kErrorLineEnd);
   }
 }
 

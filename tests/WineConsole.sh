@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program at a console: under Wine a tmux pane is a real Windows
 # console, so keys are typed into it and the pane is read back.
-# Usage: WineConsole.sh CASE PROGRAM WINE, CASE being one of those below.
+# Usage: WineConsole.sh CASE PROGRAM WINE, CASE being one of those below:
+# CMake makes a test of each line below that holds just "  Name)".
 set -euo pipefail
 case_name=$1 program=$2 wine=$3
 
@@ -52,6 +53,18 @@ expect_line() {
     sleep 0.1
   done
   fail "never shown: '$1'"
+}
+# Waits up to 60 s, or until the program has ended, for the output that
+# was redirected to out.txt to hold $1.
+expect_output() {
+  for _ in $(seq 600); do
+    local ended=no
+    if [ -e "$dir/status" ]; then ended=yes; fi
+    if grep -qF -- "$1" "$dir/out.txt" 2>/dev/null; then return 0; fi
+    if [ $ended = yes ]; then break; fi
+    sleep 0.1
+  done
+  fail "never written: '$1'; out.txt holds: $(cat "$dir/out.txt" 2>/dev/null)"
 }
 expect_no_line() {
   if pane | grep -qxF -- "$1"; then fail "shown: '$1'"; fi
@@ -142,14 +155,39 @@ case "$case_name" in
     keys Enter
     expect_exit_zero
     ;;
-  # Started from a Windows shell on the same console, it ends at once.
+  # Started from a Windows shell on the same console, it ends at once. The
+  # shell by its full path: "wine cmd" starts it through start.exe, which
+  # makes three processes on the console where Windows has two.
   FromAShellEndsAtOnce)
-    start "$wine" cmd /c quorvane.exe
+    start "$wine" "'C:\\windows\\system32\\cmd.exe'" /c quorvane.exe
     expect_line "Quorvane 1.1"
     type_line missing.txt
     expect_exit_zero
     expect_line "  --Deck not found"
     expect_no_line "Press Enter to close."
+    ;;
+  # Alone on its console with its output in a file, it ends at once: the
+  # question would go to the file, where nobody reads it.
+  RedirectedOutputEndsAtOnce)
+    start "$wine" quorvane.exe ">out.txt"
+    expect_output "Mishra's deck: "
+    type_line missing.txt
+    expect_exit_zero
+    expect_output "  --Deck not found"
+    if grep -qF "Press Enter" "$dir/out.txt"; then
+      fail "asked for Enter in out.txt"
+    fi
+    ;;
+  # With its output in a file, names typed at the console are still read in
+  # UTF-16, the console's own, so a Japanese name opens.
+  TypedNameOpensWithOutputRedirected)
+    start "$wine" quorvane.exe ">out.txt"
+    expect_output "Mishra's deck: "
+    type_line "炎の竜.txt"
+    expect_output "Urza's deck: "
+    expect_output "氷の巨人"
+    type_line missing.txt
+    expect_exit_zero
     ;;
   *)
     echo "unknown case: $case_name"
