@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/types.h>
@@ -21,6 +22,13 @@ std::string ReadTranscript(const std::filesystem::path& path);
 // How a run's standard streams are connected, beyond the usual: input a
 // pipe the test writes, output a file in the run's directory.
 struct Streams {
+  enum class Input {
+    kPipe,       // A pipe that the test writes.
+    kWriteOnly,  // A file opened for writing only: every read fails.
+    kClosed,     // No descriptor at all (not on Windows).
+    kTerminal,   // A pseudo-terminal that the test types at (not on Windows).
+  };
+  Input input = Input::kPipe;
   enum class Output {
     kFile,    // stdout.txt in the run's directory.
     kPath,    // The file or device at outputPath, opened for writing.
@@ -32,6 +40,14 @@ struct Streams {
   // Standard input and a piped output are left non-blocking, as a careless
   // parent may leave them (not on Windows).
   bool nonBlocking = false;
+  // The most bytes a file the program writes may hold, or 0 for no limit
+  // (not on Windows). A write beyond it fails, as SIGXFSZ is ignored unless
+  // fileSizeSignal is set.
+  long fileSizeLimit = 0;
+  bool fileSizeSignal = false;
+  // Standard error as a packet socket, so that each of the program's writes
+  // reads as one packet (not on Windows).
+  bool errorPackets = false;
 };
 
 // The built program, running in dir with its standard input fed by the test
@@ -69,6 +85,9 @@ class Program {
   std::string ReadPipe(std::size_t size = 0);
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }
+  // With errorPackets: returns each write to standard error, reading until
+  // the program has ended. Call once.
+  std::vector<std::string> ErrorWrites();
 
   // Returns true once the output reads text, false if it still does not
   // after timeout.
@@ -91,6 +110,7 @@ class Program {
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;  // The reading end of a piped output.
+  int errors_ = -1;  // The test's end of errorPackets.
 #endif
 };
 

@@ -22,6 +22,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #if defined(__has_feature)
@@ -135,6 +140,46 @@ std::string LongDeckPath() {
   return path + "golem.txt";
 }
 
+// A deck's name of exactly length bytes: folders of 200 bytes, then the file.
+std::string NameOfLength(std::size_t length) {
+  std::string name;
+  while (length - name.size() > 250) name += std::string(199, 'f') + "/";
+  return name + std::string(length - name.size() - 4, 'g') + ".txt";
+}
+
+// Writes bytes to name in dir a folder at a time, so that the deck is made
+// even where dir's path and name together are longer than a path may be.
+void WriteDeck(const fs::path& dir, const std::string& name,
+               const std::string& bytes) {
+#ifdef _WIN32
+  const fs::path path =
+      L"\\\\?\\" +
+      fs::absolute(dir / fs::u8path(name)).make_preferred().wstring();
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+#else
+  int at = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string::size_type begin = 0;
+  std::string::size_type slash = 0;
+  while (at >= 0 && (slash = name.find('/', begin)) != std::string::npos) {
+    const std::string folder = name.substr(begin, slash - begin);
+    mkdirat(at, folder.c_str(), 0700);
+    const int next =
+        openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    at = next;
+    begin = slash + 1;
+  }
+  const int file = openat(at, name.substr(begin).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0) << "cannot make " << name.substr(0, 80);
+  ASSERT_EQ(write(file, bytes.data(), bytes.size()),
+            static_cast<ssize_t>(bytes.size()));
+  close(file);
+  close(at);
+#endif
+}
+
 // Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
@@ -161,6 +206,10 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + kNotFound},
     {"ReadErrorInSecondDeckIsNotFound", "golem.txt\n/proc/self/mem\nq\n",
      kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound},
+    // Unlike standard output, a pipe that is standard input is a deck: here
+    // one whose bytes standard input has read already.
+    {"StandardInputPipeIsADeck", "/dev/stdin\n",
+     kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kNotFound},
 #endif
     {"NullDeviceIsAnEmptyDeck", kNullDevice + "\n" + kNullDevice + "\nq\n",
      kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
@@ -214,6 +263,24 @@ const RunCase kRuns[] = {
      LongDeckPath() + "\nwisp.txt\nq\n",
      kFullRun,
      {{LongDeckPath(), "Tide Golem\n"}}},
+    // Names are held up to 4096 bytes; a longer one is no deck, even where
+    // the system opens it. Linux itself opens no path of 4096 bytes or more.
+    {"NameOf4095BytesOpens",
+     NameOfLength(4095) + "\nwisp.txt\nq\n",
+     kFullRun,
+     {{NameOfLength(4095), "Tide Golem\n"}}},
+    {"NameOf4096BytesIsTheLongestTried",
+     NameOfLength(4096) + "\nwisp.txt\nq\n",
+#ifdef _WIN32
+     kFullRun,
+#else
+     kBanner + kFirstPrompt + kNotFound,
+#endif
+     {{NameOfLength(4096), "Tide Golem\n"}}},
+    {"NameOf4097BytesIsNotFound",
+     NameOfLength(4097) + "\nwisp.txt\nq\n",
+     kBanner + kFirstPrompt + kNotFound,
+     {{NameOfLength(4097), "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -221,7 +288,9 @@ class RunTest : public QuorvaneTest,
 
 TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
-  for (const auto& deck : run.decks) dir_.Write(deck.first, deck.second);
+  for (const auto& deck : run.decks) {
+    WriteDeck(dir_.path(), deck.first, deck.second);
+  }
   Program program(dir_.path());
   program.Send(run.input);
   program.CloseInput();
@@ -497,7 +566,8 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
 }
 
 // A deck that is the program's own output would grow with every card it
-// echoes, for ever.
+// echoes, for ever; through a pipe or a FIFO the program would read its own
+// banner and then wait for ever, since it holds the writing end itself.
 TEST_F(QuorvaneTest, OwnOutputIsNotFound) {
   Streams streams;
   streams.output = Streams::Output::kPath;
@@ -509,6 +579,102 @@ TEST_F(QuorvaneTest, OwnOutputIsNotFound) {
   EXPECT_EQ(program.Wait(milliseconds(5000)), 0);
   EXPECT_EQ(program.Output(), kBanner + kFirstPrompt + kNotFound);
   EXPECT_EQ(program.Errors(), "");
+}
+
+#ifndef _WIN32
+
+TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    Streams streams;
+    streams.output = Streams::Output::kPipe;
+    Program program(dir_.path(), streams);
+    program.Send(std::string(name) + "\ngolem.txt\n");
+    program.CloseInput();
+    const std::optional<int> status = program.Wait(milliseconds(5000));
+    EXPECT_EQ(status, 0);
+    // Its whole output fits in the pipe; a hung run is read no further.
+    EXPECT_EQ(status ? program.ReadPipe() : program.ReadPipe(1),
+              kBanner + kFirstPrompt + kNotFound);
+  }
+
+  SCOPED_TRACE("FIFO by its name");
+  const fs::path fifo = dir_.path() / "out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened first, so that the program's open for writing finds its reader.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Streams streams;
+  streams.output = Streams::Output::kPath;
+  streams.outputPath = fifo;
+  Program program(dir_.path(), streams);
+  program.Send("out.fifo\ngolem.txt\n");
+  program.CloseInput();
+  const std::optional<int> status = program.Wait(milliseconds(5000));
+  EXPECT_EQ(status, 0);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(reader, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  EXPECT_EQ(text, kBanner + kFirstPrompt + kNotFound);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// A terminal is no output to refuse: its typed lines are the deck, up to
+// Ctrl-D at the start of a line.
+TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
+  Streams streams;
+  streams.input = Streams::Input::kTerminal;
+  Program program(dir_.path(), streams);
+  ASSERT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt, kRunLimit));
+  program.Send("/dev/stdin\n");
+  program.Send("Tide Golem\n");
+  program.Send("\x04");
+  ASSERT_TRUE(program.WaitForOutput(
+      kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt, kRunLimit));
+  program.Send("wisp.txt\nq\n");
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+#endif
+
+// Input that fails is not its end: the run ends as it would there, and the
+// reason goes to standard error with status 1, so that a script can tell it
+// from a player who ended the input.
+TEST_F(QuorvaneTest, FailedInputEndsTheRunWithStatusOne) {
+  const struct {
+    const char* name;
+    Streams::Input input;
+    std::string error;
+  } kInputs[] = {
+      {"WriteOnly", Streams::Input::kWriteOnly, "Bad file descriptor"},
+#ifndef _WIN32
+      {"Closed", Streams::Input::kClosed, "Bad file descriptor"},
+#endif
+  };
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input.name);
+    Streams streams;
+    streams.input = input.input;
+    Program program(dir_.path(), streams);
+    EXPECT_EQ(program.Wait(kRunLimit), 1);
+    EXPECT_EQ(program.Output(), kBanner + kFirstPrompt + kNotFound);
+    const std::string errors = program.Errors();
+    const std::string prefix = "quorvane: read error: ";
+#ifdef _WIN32
+    // In the system's words, which differ between versions and languages.
+    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+    EXPECT_GT(errors.size(), prefix.size() + 1);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
+#else
+    EXPECT_EQ(errors, prefix + input.error + "\n");
+#endif
+  }
 }
 
 #ifndef _WIN32
@@ -562,20 +728,42 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 #endif
 
 // Output that cannot be written ends the run at once with status 1 and the
-// reason on standard error, whatever stage it fails in; a script must not
-// take a lost transcript for a written one.
+// reason on standard error, in one write, whatever stage it fails in; a
+// script must not take a lost transcript for a written one. Input left open
+// must not be waited on then, nor read.
 TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
   // Forty cards: forty pauses, 12 s, should the run go on regardless.
   dir_.Write("forty.txt", Lines(NumberedNames(40)));
+  const long atFirstPrompt = static_cast<long>(kBanner.size());
+  const long afterFirstPrompt = atFirstPrompt + long{15};
   const struct {
     const char* name;
     Streams::Output output;
     std::size_t readBeforeClosing;  // Of a piped output.
-    std::string error;
+    std::string error;              // Empty where a signal ends the run.
+    std::string sent = "forty.txt\ngolem.txt\nq\n";
+    bool inputOpen = false;
+    Streams::Input input = Streams::Input::kPipe;
+    bool nonBlocking = false;
+    long fileSizeLimit = 0;
+    bool fileSizeSignal = false;
+    int status = 1;
   } kOutputs[] = {
 #ifndef _WIN32
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
+      // The second name never comes: a run that went on would wait for it.
+      {"ReaderGoneNonBlockingInputOpen", Streams::Output::kPipe, 40,
+       "Broken pipe", "forty.txt\n", true, Streams::Input::kPipe, true},
+      {"FileSizeLimitAtPromptInputOpen", Streams::Output::kFile, 0,
+       "File too large", "", true, Streams::Input::kPipe, false, atFirstPrompt},
+      {"FileSizeSignalAtPrompt", Streams::Output::kFile, 0, "", "", true,
+       Streams::Input::kPipe, false, atFirstPrompt, true, 128 + SIGXFSZ},
+      // Standard input failed first; the user saw nothing after the output
+      // failed, so that is the error told.
+      {"WriteErrorToldBeforeReadError", Streams::Output::kFile, 0,
+       "File too large", "", false, Streams::Input::kWriteOnly, false,
+       afterFirstPrompt},
 #endif
       {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, "Broken pipe"},
   };
@@ -584,10 +772,17 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     Streams streams;
     streams.output = output.output;
     streams.outputPath = "/dev/full";
+    streams.input = output.input;
+    streams.nonBlocking = output.nonBlocking;
+    streams.fileSizeLimit = output.fileSizeLimit;
+    streams.fileSizeSignal = output.fileSizeSignal;
+#ifndef _WIN32
+    streams.errorPackets = true;  // Each write to standard error apart.
+#endif
     const auto start = std::chrono::steady_clock::now();
     Program program(dir_.path(), streams);
-    program.Send("forty.txt\ngolem.txt\nq\n");
-    program.CloseInput();
+    program.Send(output.sent);
+    if (!output.inputOpen) program.CloseInput();
     if (output.output == Streams::Output::kPipe) {
       std::string seen;
       while (seen.size() < output.readBeforeClosing) {
@@ -598,18 +793,27 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       EXPECT_EQ(seen.substr(0, 8), "Quorvane");
       program.ClosePipe();
     }
-    EXPECT_EQ(program.Wait(kRunLimit), 1);
+    EXPECT_EQ(program.Wait(kRunLimit), output.status);
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
         << "the shuffle went on with nowhere to write";
-    const std::string errors = program.Errors();
+    if (output.fileSizeLimit > 0) {
+      EXPECT_EQ(program.Output(),
+                (kBanner + kFirstPrompt)
+                    .substr(0, static_cast<std::size_t>(output.fileSizeLimit)));
+    }
     const std::string prefix = "quorvane: write error: ";
 #ifdef _WIN32
     // In the system's words, which differ between versions and languages.
+    const std::string errors = program.Errors();
     EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
     EXPECT_GT(errors.size(), prefix.size() + 1);
     EXPECT_EQ(errors.find('\n'), errors.size() - 1);
 #else
-    EXPECT_EQ(errors, prefix + output.error + "\n");
+    const std::vector<std::string> expected =
+        output.error.empty()
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{prefix + output.error + "\n"};
+    EXPECT_EQ(program.ErrorWrites(), expected);
 #endif
   }
 }
