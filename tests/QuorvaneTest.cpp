@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -140,44 +140,14 @@ std::string LongDeckPath() {
   return path + "golem.txt";
 }
 
-// A deck's name of exactly length bytes: folders of 200 bytes, then the file.
+// A name of exactly length bytes for a deck in the working directory, its
+// length made of "./": the system shortens it before any file system sees
+// it, so that only the program's own bound and the kernel's refuse it.
 std::string NameOfLength(std::size_t length) {
+  const std::string file = length % 2 == 0 ? "gg.txt" : "g.txt";
   std::string name;
-  while (length - name.size() > 250) name += std::string(199, 'f') + "/";
-  return name + std::string(length - name.size() - 4, 'g') + ".txt";
-}
-
-// Writes bytes to name in dir a folder at a time, so that the deck is made
-// even where dir's path and name together are longer than a path may be.
-void WriteDeck(const fs::path& dir, const std::string& name,
-               const std::string& bytes) {
-#ifdef _WIN32
-  const fs::path path =
-      L"\\\\?\\" +
-      fs::absolute(dir / fs::u8path(name)).make_preferred().wstring();
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-#else
-  int at = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::string::size_type begin = 0;
-  std::string::size_type slash = 0;
-  while (at >= 0 && (slash = name.find('/', begin)) != std::string::npos) {
-    const std::string folder = name.substr(begin, slash - begin);
-    mkdirat(at, folder.c_str(), 0700);
-    const int next =
-        openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(at);
-    at = next;
-    begin = slash + 1;
-  }
-  const int file = openat(at, name.substr(begin).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(file, 0) << "cannot make " << name.substr(0, 80);
-  ASSERT_EQ(write(file, bytes.data(), bytes.size()),
-            static_cast<ssize_t>(bytes.size()));
-  close(file);
-  close(at);
-#endif
+  while (name.size() + file.size() < length) name += "./";
+  return name + file;
 }
 
 // Standard input is a pipe in every run, never a terminal.
@@ -268,7 +238,7 @@ const RunCase kRuns[] = {
     {"NameOf4095BytesOpens",
      NameOfLength(4095) + "\nwisp.txt\nq\n",
      kFullRun,
-     {{NameOfLength(4095), "Tide Golem\n"}}},
+     {{"g.txt", "Tide Golem\n"}}},
     {"NameOf4096BytesIsTheLongestTried",
      NameOfLength(4096) + "\nwisp.txt\nq\n",
 #ifdef _WIN32
@@ -276,11 +246,11 @@ const RunCase kRuns[] = {
 #else
      kBanner + kFirstPrompt + kNotFound,
 #endif
-     {{NameOfLength(4096), "Tide Golem\n"}}},
+     {{"gg.txt", "Tide Golem\n"}}},
     {"NameOf4097BytesIsNotFound",
      NameOfLength(4097) + "\nwisp.txt\nq\n",
      kBanner + kFirstPrompt + kNotFound,
-     {{NameOfLength(4097), "Tide Golem\n"}}},
+     {{"g.txt", "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -288,9 +258,7 @@ class RunTest : public QuorvaneTest,
 
 TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
-  for (const auto& deck : run.decks) {
-    WriteDeck(dir_.path(), deck.first, deck.second);
-  }
+  for (const auto& deck : run.decks) dir_.Write(deck.first, deck.second);
   Program program(dir_.path());
   program.Send(run.input);
   program.CloseInput();
@@ -734,8 +702,12 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
   // Forty cards: forty pauses, 12 s, should the run go on regardless.
   dir_.Write("forty.txt", Lines(NumberedNames(40)));
-  const long atFirstPrompt = static_cast<long>(kBanner.size());
-  const long afterFirstPrompt = atFirstPrompt + long{15};
+#ifndef _WIN32
+  // Limits of the output's size: its bytes before each failing write.
+  const auto atFirstPrompt = static_cast<long>(kBanner.size());
+  const auto afterFirstPrompt =
+      static_cast<long>((kBanner + kFirstPrompt).size());
+#endif
   const struct {
     const char* name;
     Streams::Output output;
