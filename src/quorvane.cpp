@@ -97,9 +97,9 @@ void WaitForQuit() {
 }
 
 // Returns 0 when standard output took the whole transcript and standard
-// input read to its end or to "q". Otherwise says why on standard error, as
-// a script needs to know, and returns 1; a failed output is the one told,
-// since the user saw nothing after it.
+// input was read without error. Otherwise says why on standard error, as a
+// script needs to know, and returns 1. When both failed the write error is
+// told: it is the one that lost the transcript.
 int ExitStatus() {
   if (!std::cout) {
     WriteErrorLine("quorvane: write error: " + OutputError() + "\n");

@@ -559,11 +559,9 @@ TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
     Program program(dir_.path(), streams);
     program.Send(std::string(name) + "\ngolem.txt\n");
     program.CloseInput();
-    const std::optional<int> status = program.Wait(milliseconds(5000));
-    EXPECT_EQ(status, 0);
-    // Its whole output fits in the pipe; a hung run is read no further.
-    EXPECT_EQ(status ? program.ReadPipe() : program.ReadPipe(1),
-              kBanner + kFirstPrompt + kNotFound);
+    // Its whole output fits in the pipe, to be read once it has ended.
+    ASSERT_EQ(program.Wait(milliseconds(5000)), 0);
+    EXPECT_EQ(program.ReadPipe(), kBanner + kFirstPrompt + kNotFound);
   }
 
   SCOPED_TRACE("FIFO by its name");
