@@ -142,8 +142,6 @@ void Program::ClosePipe() {
   output_ = nullptr;
 }
 
-std::vector<std::string> Program::ErrorWrites() { return {}; }
-
 std::optional<int> Program::Wait(milliseconds timeout) {
   if (!status_ && process_ != nullptr &&
       WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) ==

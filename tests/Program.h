@@ -85,9 +85,11 @@ class Program {
   std::string ReadPipe(std::size_t size = 0);
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }
+#ifndef _WIN32
   // With errorPackets: returns each write to standard error, reading until
   // the program has ended. Call once.
   std::vector<std::string> ErrorWrites();
+#endif
 
   // Returns true once the output reads text, false if it still does not
   // after timeout.
