@@ -11,22 +11,32 @@
 
 // Puts the platform's buffers behind std::cin and std::cout for the run.
 // Reads and writes wait where a descriptor has been left non-blocking, and
-// only a real end of input ends std::cin. Once a write to standard output
-// fails, std::cout fails for good and OutputError() tells why. A console is
-// read and written as its characters where the platform's console needs it.
-// Call once, first thing in main.
+// only the end of input or a read error ends std::cin; InputError() tells
+// which. Once a write to standard output fails, std::cout fails for good and
+// OutputError() tells why. A console is read and written as its characters
+// where the platform's console needs it. Call once, first thing in main.
 void SetUpStandardStreams();
 
 // Returns why standard output failed, in the system's words ("No space left
 // on device"), or an empty text while it has not.
 std::string OutputError();
 
+// Returns why a read of standard input failed, in the system's words ("Bad
+// file descriptor"), or an empty text while none has; the end of input is no
+// failure.
+std::string InputError();
+
+// Writes line to standard error in one write, so that a reader that reads
+// once, or a log that other programs write too, gets it whole.
+void WriteErrorLine(const std::string& line);
+
 // When this program is the only one on a console window that closes as it
 // ends, and its input has not ended, writes "Press Enter to close." and
 // waits for a line or the end of input. Does nothing anywhere else.
 void HoldWindowForReading();
 
-// Blocks the calling thread for duration; the shuffle's pause.
+// Blocks the calling thread for duration, on the monotonic clock, however
+// often a signal interrupts it; the shuffle's pause.
 void SleepFor(std::chrono::milliseconds duration);
 
 // A deck file open for reading, closed with this object.
@@ -34,8 +44,10 @@ class DeckFile {
  public:
   // Opens fileName, in any language the platform's file names allow, and
   // where they are UTF-16, in the first encoding that can have written the
-  // name in which it opens. A file that is standard output itself is not
-  // opened: the program would read its own echo for ever.
+  // name in which it opens. A file, pipe or FIFO that is standard output
+  // itself is not opened: the program would read its own echo for ever, or
+  // wait for ever on a pipe whose writer it is. A terminal and standard
+  // input open as any deck does.
   // REQUIRES: fileName holds no NUL.
   explicit DeckFile(const std::string& fileName);
   DeckFile(const DeckFile&) = delete;
@@ -49,6 +61,12 @@ class DeckFile {
   std::ptrdiff_t Read(char* buffer, std::size_t size) const;
 
  private:
+  // The platform's part of the constructor and destructor, which are the
+  // same everywhere. Open returns a descriptor, or -1.
+  static int Open(const std::string& fileName);
+  static bool IsStandardOutput(int fd);
+  static void Close(int fd);
+
   int fd_;
 };
 

@@ -1,3 +1,8 @@
+// The POSIX platform: the standard descriptors behind std::cin and std::cout,
+// waited on where another program left them non-blocking and retried where a
+// signal interrupts them, decks that are not the program's own output, and a
+// pause timed on the monotonic clock.
+
 #include "Platform.h"
 
 #include <fcntl.h>
@@ -7,15 +12,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
-#include <streambuf>
-#include <thread>
+#include <ctime>
 
 #include "ByteStreams.h"
+#include "PlatformShared.h"
 
 namespace {
-
-std::string outputError;  // Set by the write that failed.
 
 // Returns what io, a read or write of fd, returns once it has done some or
 // failed for good. A descriptor left non-blocking by whoever opened it says
@@ -39,71 +41,80 @@ std::ptrdiff_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   return Waiting(fd, POLLIN, [&] { return read(fd, buffer, size); });
 }
 
+std::ptrdiff_t ReadStandardInput(char* buffer, std::size_t size) {
+  const std::ptrdiff_t got = ReadWaiting(STDIN_FILENO, buffer, size);
+  if (got < 0) SetInputError(std::strerror(errno));
+  return got;
+}
+
 std::ptrdiff_t WriteStandardOutput(const char* bytes, std::size_t size) {
   const ssize_t written = Waiting(STDOUT_FILENO, POLLOUT, [&] {
     return write(STDOUT_FILENO, bytes, size);
   });
-  if (written < 0) outputError = std::strerror(errno);
+  if (written < 0) SetOutputError(std::strerror(errno));
+  if (written == 0) SetOutputError(kNothingWritten);
   return written;
 }
 
-// The buffers of the run. They outlive main and hand the streams their own
-// buffers back at exit, before the streams' last flush.
+// The buffers of the run, swapped in for the streams' own.
 class StandardStreams {
- public:
-  StandardStreams() {
-    originalInput_ = std::cin.rdbuf(&input_);
-    originalOutput_ = std::cout.rdbuf(&output_);
-  }
-  StandardStreams(const StandardStreams&) = delete;
-  StandardStreams& operator=(const StandardStreams&) = delete;
-  ~StandardStreams() {
-    std::cout.flush();
-    std::cout.rdbuf(originalOutput_);
-    std::cin.rdbuf(originalInput_);
-  }
-
  private:
-  SourceBuffer input_{[](char* buffer, std::size_t size) {
-    return ReadWaiting(STDIN_FILENO, buffer, size);
-  }};
+  SourceBuffer input_{ReadStandardInput};
   SinkBuffer output_{WriteStandardOutput};
-  std::streambuf* originalInput_ = nullptr;
-  std::streambuf* originalOutput_ = nullptr;
+  StreamSwap swap_{&input_, &output_};  // Last: undone before the buffers go.
 };
-
-// Returns true when fd is the regular file that standard output writes.
-bool IsStandardOutput(int fd) {
-  struct stat deck {};
-  struct stat output {};
-  return fstat(fd, &deck) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
-         S_ISREG(deck.st_mode) && deck.st_dev == output.st_dev &&
-         deck.st_ino == output.st_ino;
-}
 
 }  // namespace
 
 void SetUpStandardStreams() { static StandardStreams streams; }
 
-std::string OutputError() { return outputError; }
-
-void HoldWindowForReading() {}
-
-void SleepFor(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
-}
-
-DeckFile::DeckFile(const std::string& fileName)
-    : fd_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
-  if (fd_ >= 0 && IsStandardOutput(fd_)) {
-    close(fd_);
-    fd_ = -1;
+void WriteErrorLine(const std::string& line) {
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t done = Waiting(STDERR_FILENO, POLLOUT, [&] {
+      return write(STDERR_FILENO, line.data() + written, line.size() - written);
+    });
+    if (done <= 0) return;
+    written += static_cast<std::size_t>(done);
   }
 }
 
-DeckFile::~DeckFile() {
-  if (fd_ >= 0) close(fd_);
+void HoldWindowForReading() {}
+
+// Each sleep after an interruption is timed from the clock, not from what the
+// interrupted one had left, so that a stream of signals cannot stretch it.
+void SleepFor(std::chrono::milliseconds duration) {
+  using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC.
+  const Clock::time_point deadline = Clock::now() + duration;
+  for (Clock::time_point now = Clock::now(); now < deadline;
+       now = Clock::now()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    const timespec rest{static_cast<std::time_t>(left.count() / 1000000000),
+                        static_cast<long>(left.count() % 1000000000)};
+    nanosleep(&rest, nullptr);
+  }
 }
+
+// A FIFO's open waits for its writer, and a signal can interrupt that wait.
+int DeckFile::Open(const std::string& fileName) {
+  for (;;) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Returns true when fd is the regular file, pipe or FIFO that standard output
+// writes. A terminal is left out: typed cards are read from it.
+bool DeckFile::IsStandardOutput(int fd) {
+  struct stat deck {};
+  struct stat output {};
+  return fstat(fd, &deck) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         (S_ISREG(deck.st_mode) || S_ISFIFO(deck.st_mode)) &&
+         deck.st_dev == output.st_dev && deck.st_ino == output.st_ino;
+}
+
+void DeckFile::Close(int fd) { close(fd); }
 
 std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {
   return ReadWaiting(fd_, buffer, size);

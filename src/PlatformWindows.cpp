@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "ByteStreams.h"
 #include "ConsoleText.h"
 #include "DeckName.h"
+#include "PlatformShared.h"
 
 namespace {
 
@@ -35,8 +37,6 @@ constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
 // Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
 // that the console shares with the program, and fails when that is short.
 constexpr std::size_t kWriteUnits = 4096;
-
-std::string outputError;  // Set by the write that failed.
 
 // Returns the system's words for error, without the line break they end in.
 std::string SystemMessage(unsigned long error) {
@@ -142,7 +142,7 @@ bool ConsoleOutputBuffer::Show(const std::u16string& text) {
                         static_cast<DWORD>(wide.size() - shown), &written,
                         nullptr) == 0 ||
           written == 0) {
-        outputError = SystemMessage(GetLastError());
+        SetOutputError(SystemMessage(GetLastError()));
         failed_ = true;
       }
       shown += written;
@@ -203,20 +203,34 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   return traits_type::to_int_type(text_.front());
 }
 
+// Returns why the C library's last call failed: the system's own error where
+// there is one, as the C library maps a pipe without a reader to "Invalid
+// argument". REQUIRES: _doserrno was cleared before the call.
+std::string CallError() {
+  const unsigned long systemError = _doserrno;
+  return systemError != 0 ? SystemMessage(systemError)
+                          : std::string(std::strerror(errno));
+}
+
+// Reads redirected standard input through the C library, in the text mode
+// std::cin had: CR-LF reads as a line feed, Ctrl-Z ends a file. A broken pipe
+// is the end of input, as the C library has it.
+std::ptrdiff_t ReadRedirectedInput(char* buffer, std::size_t size) {
+  _doserrno = 0;
+  const int got = _read(
+      0, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  if (got < 0) SetInputError(CallError());
+  return got;
+}
+
 // Writes standard output through the C library, whose text mode writes each
 // line feed as CR-LF, and which tells a full disk from a written line.
 std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
   _doserrno = 0;
   const int written = _write(
       1, bytes, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-  if (written < 0) {
-    // The system's own error where there is one: the C library maps a pipe
-    // without a reader to "Invalid argument".
-    const unsigned long systemError = _doserrno;
-    outputError = systemError != 0 ? SystemMessage(systemError)
-                                   : std::string(std::strerror(errno));
-    return -1;
-  }
+  if (written < 0) SetOutputError(CallError());
+  if (written == 0) SetOutputError(kNothingWritten);
   return written;
 }
 
@@ -245,8 +259,12 @@ int OpenDeck(const std::string& name) {
   return -1;
 }
 
+}  // namespace
+
+int DeckFile::Open(const std::string& fileName) { return OpenDeck(fileName); }
+
 // Returns true when fd is the file on disk that standard output writes.
-bool IsStandardOutput(int fd) {
+bool DeckFile::IsStandardOutput(int fd) {
   const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   BY_HANDLE_FILE_INFORMATION deck{};
@@ -260,23 +278,23 @@ bool IsStandardOutput(int fd) {
          deck.nFileIndexLow == written.nFileIndexLow;
 }
 
-// The console buffers of the run. They outlive main and hand the streams
-// their own buffers back at exit, before the streams' last flush.
+void DeckFile::Close(int fd) { _close(fd); }
+
+namespace {
+
+// The console buffers of the run, or the redirected ones.
 class ConsoleStreams {
  public:
   ConsoleStreams();
-  ConsoleStreams(const ConsoleStreams&) = delete;
-  ConsoleStreams& operator=(const ConsoleStreams&) = delete;
-  ~ConsoleStreams();
 
   std::unique_ptr<ConsoleInputBuffer> input;    // Null when redirected.
   std::unique_ptr<ConsoleOutputBuffer> output;  // Null when redirected.
-  // Redirected output, in text mode as the C library writes it.
+  // Redirected input and output, in text mode as the C library has them.
+  std::unique_ptr<SourceBuffer> redirectedInput;
   std::unique_ptr<SinkBuffer> redirectedOutput;
 
  private:
-  std::streambuf* originalInput_ = nullptr;
-  std::streambuf* originalOutput_ = nullptr;
+  std::optional<StreamSwap> swap_;  // Last: undone before the buffers go.
 };
 
 ConsoleStreams::ConsoleStreams() {
@@ -284,21 +302,18 @@ ConsoleStreams::ConsoleStreams() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (IsConsoleOutput(out)) {
     output = std::make_unique<ConsoleOutputBuffer>(out);
-    originalOutput_ = std::cout.rdbuf(output.get());
   } else {
     redirectedOutput = std::make_unique<SinkBuffer>(WriteRedirectedOutput);
-    originalOutput_ = std::cout.rdbuf(redirectedOutput.get());
   }
   if (IsConsoleInput(in)) {
     input = std::make_unique<ConsoleInputBuffer>(in);
-    originalInput_ = std::cin.rdbuf(input.get());
+  } else {
+    redirectedInput = std::make_unique<SourceBuffer>(ReadRedirectedInput);
   }
-}
-
-ConsoleStreams::~ConsoleStreams() {
-  std::cout.flush();
-  std::cout.rdbuf(originalOutput_);
-  if (input) std::cin.rdbuf(originalInput_);
+  swap_.emplace(
+      input ? static_cast<std::streambuf*>(input.get()) : redirectedInput.get(),
+      output ? static_cast<std::streambuf*>(output.get())
+             : redirectedOutput.get());
 }
 
 ConsoleStreams& Streams() {
@@ -310,7 +325,10 @@ ConsoleStreams& Streams() {
 
 void SetUpStandardStreams() { Streams(); }
 
-std::string OutputError() { return outputError; }
+void WriteErrorLine(const std::string& line) {
+  _write(2, line.data(),
+         static_cast<unsigned>(std::min<std::size_t>(line.size(), INT_MAX)));
+}
 
 void HoldWindowForReading() {
   ConsoleStreams& streams = Streams();
@@ -348,17 +366,6 @@ void SleepFor(std::chrono::milliseconds duration) {
   timeBeginPeriod(1);
   Sleep(static_cast<DWORD>(duration.count()));
   timeEndPeriod(1);
-}
-
-DeckFile::DeckFile(const std::string& fileName) : fd_(OpenDeck(fileName)) {
-  if (fd_ >= 0 && IsStandardOutput(fd_)) {
-    _close(fd_);
-    fd_ = -1;
-  }
-}
-
-DeckFile::~DeckFile() {
-  if (fd_ >= 0) _close(fd_);
 }
 
 std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {

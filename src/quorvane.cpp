@@ -13,7 +13,9 @@
 
 namespace {
 
-// Longer than any path that can be opened here, so a longer word is no file.
+// The most of a file name that is held: a longer word is read through and is
+// no deck, so that endless input cannot fill memory. Linux refuses paths of
+// this length itself; Windows opens longer ones, so the bound is ours.
 constexpr std::size_t kFileNameLimit = 4096;
 
 // Reads one white-space-delimited word from in into word, as operator>>
@@ -45,11 +47,12 @@ bool ReadFileName(std::streambuf& in, std::string& word) {
 // Asks for one player's deck, reads it into deck and shuffles its cards into
 // shuffled, which then holds them all. Returns false when the run ends here:
 // the deck was not found, or standard output failed.
-bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
+bool TakeDeck(const char* prompt, std::int32_t player,
               std::unique_ptr<CardList>& deck,
               std::unique_ptr<CardList>& shuffled) {
   std::cout << prompt << std::flush;
   if (!std::cout) return false;
+  std::string fileName;
   const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName);
   deck = std::make_unique<CardList>(player);
   if (!nameFits || deck->ReadRawDeck(fileName) != 0) {
@@ -71,34 +74,43 @@ bool TakeDeck(const char* prompt, std::int32_t player, std::string& fileName,
 // Reads lines until one is exactly "q", holding only the first bytes of
 // each: enough to tell "q" and "q\r" from every longer line. The end of input
 // ends the wait too, since no "q" can follow it.
-void WaitForQuit(std::string& quitLine) {
+void WaitForQuit() {
   using Traits = std::streambuf::traits_type;
   constexpr std::size_t kHeld = 3;
   std::streambuf& in = *std::cin.rdbuf();
-  while (quitLine != "q") {
-    quitLine.clear();
+  std::string line;
+  do {
+    line.clear();
     std::size_t length = 0;
     Traits::int_type c = in.sbumpc();
     if (Traits::eq_int_type(c, Traits::eof())) return;
     for (; !Traits::eq_int_type(c, Traits::eof()) &&
            !Traits::eq_int_type(c, Traits::to_int_type('\n'));
          c = in.sbumpc()) {
-      if (++length <= kHeld) quitLine += Traits::to_char_type(c);
+      if (++length <= kHeld) line += Traits::to_char_type(c);
     }
     // "q" ended by a carriage return quits on every platform.
-    if (length == quitLine.size() && !quitLine.empty() &&
-        quitLine.back() == '\r') {
-      quitLine.pop_back();
+    if (length == line.size() && !line.empty() && line.back() == '\r') {
+      line.pop_back();
     }
-  }
+  } while (line != "q");
 }
 
-// Returns 0 when standard output took the whole transcript. Otherwise says
-// why on standard error, as a script needs to know, and returns 1.
+// Returns 0 when standard output took the whole transcript and standard
+// input was read without error. Otherwise says why on standard error, as a
+// script needs to know, and returns 1. When both failed the write error is
+// told: it is the one that lost the transcript.
 int ExitStatus() {
-  if (std::cout) return 0;
-  std::cerr << "quorvane: write error: " << OutputError() << std::endl;
-  return 1;
+  if (!std::cout) {
+    WriteErrorLine("quorvane: write error: " + OutputError() + "\n");
+    return 1;
+  }
+  const std::string inputError = InputError();
+  if (!inputError.empty()) {
+    WriteErrorLine("quorvane: read error: " + inputError + "\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -107,23 +119,15 @@ int main() {
   SetUpStandardStreams();
   std::cout << "Quorvane 1.1" << std::endl << std::endl;
 
-  std::string firstFileName;
-  std::string secondFileName;
-  std::string quitLine;
-  // Every list is released on every ending, the early ones included.
-  std::unique_ptr<CardList> firstDeck;
+  // Released as their scope ends, on every ending, in the reverse order of
+  // declaration: first deck, second deck, first shuffled, second shuffled.
+  std::unique_ptr<CardList> secondShuffled;
   std::unique_ptr<CardList> firstShuffled;
   std::unique_ptr<CardList> secondDeck;
-  std::unique_ptr<CardList> secondShuffled;
-  if (std::cout &&
-      TakeDeck("Mishra's deck: ", 0, firstFileName, firstDeck, firstShuffled) &&
-      TakeDeck("Urza's deck: ", 1, secondFileName, secondDeck,
-               secondShuffled)) {
-    WaitForQuit(quitLine);
-    firstDeck.reset();
-    secondDeck.reset();
-    firstShuffled.reset();
-    secondShuffled.reset();
+  std::unique_ptr<CardList> firstDeck;
+  if (std::cout && TakeDeck("Mishra's deck: ", 0, firstDeck, firstShuffled) &&
+      TakeDeck("Urza's deck: ", 1, secondDeck, secondShuffled)) {
+    WaitForQuit();
   }
   return ExitStatus();
 }

@@ -85,6 +85,8 @@ const DeckCase kDecks[] = {
     {"NulEndsNameInsideCharacter",
      std::string("Ab\xC3\0\xA9rest\n", 10),
      {"Ab\xC3"}},
+    // Its name is empty, but the line has bytes: it is no final line break.
+    {"NulFirstLastLineIsACard", std::string("a\n\0b", 4), {"a", ""}},
     {"NameOf39BytesWhole", k39 + "\nnext\n", {k39, "next"}},
     {"NameOf50BytesCut", k39 + "yyyyyyyyyyy\nnext\n", {k39, "next"}},
     {"LongLineEndingInCr", k39 + "yy\r\nnext", {k39, "next"}},
@@ -573,27 +575,43 @@ TEST(ShuffleListTest, CountBeyondTheChainEndsWithTheChain) {
   EXPECT_EQ(pauses, 1);
 }
 
-// A trace that can no longer be written stops the shuffle, pauses and all,
-// and the cards not yet moved still belong to the new chain.
+// A trace that can no longer be written stops the shuffle at once, pauses
+// and all, and the cards not yet moved follow the moved ones in their order,
+// so the new chain still owns every card. A shuffle that walked the rest of a
+// large deck would have put them in a random order.
 TEST(ShuffleListTest, FailedTraceEndsTheShuffleAndKeepsEveryCard) {
-  const std::vector<std::string> deck = NumberedNames(5);
-  // The first step of five cards writes 15 or 16 lines, the second 13 or 14.
+  // The first step of five cards writes 15 or 16 lines, the second 13 or 14;
+  // each step of 2000 cards writes about 4000.
   const struct {
+    int cards;
     int writes;
-    int pauses;
-  } kFailures[] = {{0, 0}, {20, 1}};
+    std::size_t steps;  // Taken, the failing one included.
+  } kFailures[] = {{5, 0, 1}, {5, 20, 2}, {2000, 6000, 2}};
   for (const auto& failure : kFailures) {
-    SCOPED_TRACE(std::to_string(failure.writes) + " lines written");
+    SCOPED_TRACE(std::to_string(failure.cards) + " cards, " +
+                 std::to_string(failure.writes) + " lines written");
+    const std::vector<std::string> deck = NumberedNames(failure.cards);
     FailingOutput output(failure.writes);
     int pauses = 0;
     CardList holder(0);
     holder.head =
-        CardList::ShuffleList(Chain(deck), 7, 5, output.out,
+        CardList::ShuffleList(Chain(deck), 7, failure.cards, output.out,
                               [&](std::chrono::milliseconds) { ++pauses; });
-    std::vector<std::string> names = Names(holder.head);
+    const std::vector<std::string> chain = Names(holder.head);
+    std::vector<std::string> names = chain;
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, deck);
-    EXPECT_EQ(pauses, failure.pauses);
+    std::vector<std::string> sortedDeck = deck;
+    std::sort(sortedDeck.begin(), sortedDeck.end());
+    ASSERT_EQ(names, sortedDeck);
+    EXPECT_EQ(pauses, static_cast<int>(failure.steps) - 1);
+    std::vector<std::string> unmoved = deck;
+    for (std::size_t i = 0; i < failure.steps; ++i) {
+      unmoved.erase(std::find(unmoved.begin(), unmoved.end(), chain[i]));
+    }
+    const std::vector<std::string> rest(
+        chain.begin() + static_cast<std::ptrdiff_t>(failure.steps),
+        chain.end());
+    EXPECT_EQ(rest, unmoved);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +105,10 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     out = create(outPath_);
   }
   HANDLE err = create(errPath_);
+  if (streams.input == Streams::Input::kWriteOnly) {
+    CloseHandle(childInput);
+    childInput = create(dir / "input.txt");
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -231,6 +238,19 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     if (streams.nonBlocking) SetNonBlocking(outputEnds[1]);
   }
   if (streams.nonBlocking) SetNonBlocking(inputEnds[0]);
+  int terminal = -1;
+  if (streams.input == Streams::Input::kTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      return;
+    }
+  }
+  const std::string terminalName = terminal >= 0 ? ptsname(terminal) : "";
+  int errorEnds[2] = {-1, -1};
+  if (streams.errorPackets &&
+      socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, errorEnds) != 0) {
+    return;
+  }
   const std::string exe = fs::absolute(QUORVANE_EXE).string();
   // Emptied before the program starts, so that a run in the directory of an
   // earlier one never shows that one's output.
@@ -250,8 +270,25 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     const int err =
         open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (err < 0 || chdir(dir.c_str()) != 0 || dup2(inputEnds[0], 0) < 0 ||
-        dup2(err, 2) < 0) {
+        dup2(errorEnds[1] >= 0 ? errorEnds[1] : err, 2) < 0) {
       _exit(126);
+    }
+    if (streams.input == Streams::Input::kWriteOnly) {
+      const int in = open("input.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    } else if (streams.input == Streams::Input::kClosed) {
+      close(0);
+    } else if (streams.input == Streams::Input::kTerminal) {
+      // A new session, whose first terminal opened becomes its own.
+      const int in = setsid() < 0 ? -1 : open(terminalName.c_str(), O_RDWR);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+      close(in);
+    }
+    if (streams.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit),
+                         static_cast<rlim_t>(streams.fileSizeLimit)};
+      signal(SIGXFSZ, streams.fileSizeSignal ? SIG_DFL : SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     if (streams.sigpipeDefault) signal(SIGPIPE, SIG_DFL);
     if (streams.unprivileged && !DropPrivileges()) _exit(126);
@@ -271,8 +308,26 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   }
   close(inputEnds[0]);
   input_ = inputEnds[1];
+  if (terminal >= 0) {
+    close(input_);
+    input_ = terminal;
+  }
   if (outputEnds[1] >= 0) close(outputEnds[1]);
   output_ = outputEnds[0];
+  if (errorEnds[1] >= 0) close(errorEnds[1]);
+  errors_ = errorEnds[0];
+}
+
+std::vector<std::string> Program::ErrorWrites() {
+  std::vector<std::string> writes;
+  char packet[4096];
+  ssize_t got = 0;
+  while (errors_ >= 0 && (got = read(errors_, packet, sizeof packet)) > 0) {
+    writes.emplace_back(packet, static_cast<std::size_t>(got));
+  }
+  if (errors_ >= 0) close(errors_);
+  errors_ = -1;
+  return writes;
 }
 
 std::string Program::ReadPipe(std::size_t size) {

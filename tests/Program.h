@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/types.h>
@@ -23,6 +24,13 @@ std::string ReadTranscript(const std::filesystem::path& path);
 // How a run's standard streams are connected, beyond the usual: input a
 // pipe the test writes, output a file in the run's directory.
 struct Streams {
+  enum class Input {
+    kPipe,       // A pipe that the test writes.
+    kWriteOnly,  // A file opened for writing only: every read fails.
+    kClosed,     // No descriptor at all (not on Windows).
+    kTerminal,   // A pseudo-terminal that the test types at (not on Windows).
+  };
+  Input input = Input::kPipe;
   enum class Output {
     kFile,    // stdout.txt in the run's directory.
     kPath,    // The file or device at outputPath, opened for writing.
@@ -40,6 +48,14 @@ struct Streams {
   // As user and group 65534 when the tests run as root, so that permissions
   // hold (not on Windows). See CanRunUnprivileged.
   bool unprivileged = false;
+  // The most bytes a file the program writes may hold, or 0 for no limit
+  // (not on Windows). A write beyond it fails, as SIGXFSZ is ignored unless
+  // fileSizeSignal is set.
+  long fileSizeLimit = 0;
+  bool fileSizeSignal = false;
+  // Standard error as a packet socket, so that each of the program's writes
+  // reads as one packet (not on Windows).
+  bool errorPackets = false;
 };
 
 // The built program, running in dir with its standard input fed by the test
@@ -84,6 +100,11 @@ class Program {
   std::string ReadPipe(std::size_t size = 0);
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }
+#ifndef _WIN32
+  // With errorPackets: returns each write to standard error, reading until
+  // the program has ended. Call once.
+  std::vector<std::string> ErrorWrites();
+#endif
 
   // Succeeds once the output reads text; fails, showing the output, as soon
   // as it can no longer become text or when it still does not after timeout.
@@ -105,6 +126,7 @@ class Program {
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;  // The reading end of a piped output.
+  int errors_ = -1;  // The test's end of errorPackets.
 #endif
 };
 

@@ -26,6 +26,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #if defined(__has_feature)
@@ -152,6 +156,16 @@ std::string LongDeckPath() {
   return path + "golem.txt";
 }
 
+// A name of exactly length bytes for a deck in the working directory, its
+// length made of "./": the system shortens it before any file system sees
+// it, so that only the program's own bound and the kernel's refuse it.
+std::string NameOfLength(std::size_t length) {
+  const std::string file = length % 2 == 0 ? "gg.txt" : "g.txt";
+  std::string name;
+  while (name.size() + file.size() < length) name += "./";
+  return name + file;
+}
+
 // Standard input is a pipe in every run, never a terminal.
 const RunCase kRuns[] = {
     {"MissingFirstDeckEndsRun", "missing.txt\ngolem.txt\n",
@@ -178,6 +192,10 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + kNotFound},
     {"ReadErrorInSecondDeckIsNotFound", "golem.txt\n/proc/self/mem\nq\n",
      kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound},
+    // Unlike standard output, a pipe that is standard input is a deck: here
+    // one whose bytes standard input has read already.
+    {"StandardInputPipeIsADeck", "/dev/stdin\n",
+     kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kNotFound},
 #endif
     {"NullDeviceIsAnEmptyDeck", kNullDevice + "\n" + kNullDevice + "\nq\n",
      kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
@@ -231,6 +249,24 @@ const RunCase kRuns[] = {
      LongDeckPath() + "\nwisp.txt\nq\n",
      kFullRun,
      {{LongDeckPath(), "Tide Golem\n"}}},
+    // Names are held up to 4096 bytes; a longer one is no deck, even where
+    // the system opens it. Linux itself opens no path of 4096 bytes or more.
+    {"NameOf4095BytesOpens",
+     NameOfLength(4095) + "\nwisp.txt\nq\n",
+     kFullRun,
+     {{"g.txt", "Tide Golem\n"}}},
+    {"NameOf4096BytesIsTheLongestTried",
+     NameOfLength(4096) + "\nwisp.txt\nq\n",
+#ifdef _WIN32
+     kFullRun,
+#else
+     kBanner + kFirstPrompt + kNotFound,
+#endif
+     {{"gg.txt", "Tide Golem\n"}}},
+    {"NameOf4097BytesIsNotFound",
+     NameOfLength(4097) + "\nwisp.txt\nq\n",
+     kBanner + kFirstPrompt + kNotFound,
+     {{"g.txt", "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
@@ -570,7 +606,8 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
 }
 
 // A deck that is the program's own output would grow with every card it
-// echoes, for ever.
+// echoes, for ever; through a pipe or a FIFO the program would read its own
+// banner and then wait for ever, since it holds the writing end itself.
 TEST_F(QuorvaneTest, OwnOutputIsNotFound) {
   Streams streams;
   streams.output = Streams::Output::kPath;
@@ -630,6 +667,100 @@ TEST_F(QuorvaneTest, ReaderGoneWithSigpipeAtItsDefaultEndsTheRunBySignal) {
   EXPECT_EQ(program.Wait(kRunLimit), 128 + SIGPIPE);
   EXPECT_EQ(program.Errors(), "");
 }
+
+TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    Streams streams;
+    streams.output = Streams::Output::kPipe;
+    Program program(dir_.path(), streams);
+    program.Send(std::string(name) + "\ngolem.txt\n");
+    program.CloseInput();
+    // Its whole output fits in the pipe, to be read once it has ended.
+    ASSERT_EQ(program.Wait(milliseconds(5000)), 0);
+    EXPECT_EQ(program.ReadPipe(), kBanner + kFirstPrompt + kNotFound);
+  }
+
+  SCOPED_TRACE("FIFO by its name");
+  const fs::path fifo = dir_.path() / "out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened first, so that the program's open for writing finds its reader.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Streams streams;
+  streams.output = Streams::Output::kPath;
+  streams.outputPath = fifo;
+  Program program(dir_.path(), streams);
+  program.Send("out.fifo\ngolem.txt\n");
+  program.CloseInput();
+  const std::optional<int> status = program.Wait(milliseconds(5000));
+  EXPECT_EQ(status, 0);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(reader, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  EXPECT_EQ(text, kBanner + kFirstPrompt + kNotFound);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// A terminal is no output to refuse: its typed lines are the deck, up to
+// Ctrl-D at the start of a line.
+TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
+  Streams streams;
+  streams.input = Streams::Input::kTerminal;
+  Program program(dir_.path(), streams);
+  ASSERT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt, kRunLimit));
+  program.Send("/dev/stdin\n");
+  program.Send("Tide Golem\n");
+  program.Send("\x04");
+  ASSERT_TRUE(program.WaitForOutput(
+      kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt, kRunLimit));
+  program.Send("wisp.txt\nq\n");
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Output(), kFullRun);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+#endif
+
+// Input that fails is not its end: the run ends as it would there, and the
+// reason goes to standard error with status 1, so that a script can tell it
+// from a player who ended the input.
+TEST_F(QuorvaneTest, FailedInputEndsTheRunWithStatusOne) {
+  const struct {
+    const char* name;
+    Streams::Input input;
+    std::string error;
+  } kInputs[] = {
+      {"WriteOnly", Streams::Input::kWriteOnly, "Bad file descriptor"},
+#ifndef _WIN32
+      {"Closed", Streams::Input::kClosed, "Bad file descriptor"},
+#endif
+  };
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input.name);
+    Streams streams;
+    streams.input = input.input;
+    Program program(dir_.path(), streams);
+    EXPECT_EQ(program.Wait(kRunLimit), 1);
+    EXPECT_EQ(program.Output(), kBanner + kFirstPrompt + kNotFound);
+    const std::string errors = program.Errors();
+    const std::string prefix = "quorvane: read error: ";
+#ifdef _WIN32
+    // In the system's words, which differ between versions and languages.
+    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+    EXPECT_GT(errors.size(), prefix.size() + 1);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
+#else
+    EXPECT_EQ(errors, prefix + input.error + "\n");
+#endif
+  }
+}
+
+#ifndef _WIN32
 
 // Input left non-blocking has nothing yet, which is not its end: the run
 // waits for each name and for "q".
@@ -702,24 +833,49 @@ std::string ClosedPipeWords() {
 const std::string kErrorLineEnd = "\r\n";  // Standard error is text.
 #else
 std::string ClosedPipeWords() { return "Broken pipe"; }
-const std::string kErrorLineEnd = "\n";
 #endif
 
 // Output that cannot be written ends the run at once with status 1 and the
-// reason on standard error, whatever stage it fails in; a script must not
-// take a lost transcript for a written one.
+// reason on standard error, in one write, whatever stage it fails in; a
+// script must not take a lost transcript for a written one. Input left open
+// must not be waited on then, nor read.
 TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
   // Forty cards: forty pauses, 12 s, should the run go on regardless.
   dir_.Write("forty.txt", Lines(NumberedNames(40)));
+#ifndef _WIN32
+  // Limits of the output's size: its bytes before each failing write.
+  const auto atFirstPrompt = static_cast<long>(kBanner.size());
+  const auto afterFirstPrompt =
+      static_cast<long>((kBanner + kFirstPrompt).size());
+#endif
   const struct {
     const char* name;
     Streams::Output output;
     std::size_t readBeforeClosing;  // Of a piped output.
-    std::string error;
+    std::string error;              // Empty where a signal ends the run.
+    std::string sent = "forty.txt\ngolem.txt\nq\n";
+    bool inputOpen = false;
+    Streams::Input input = Streams::Input::kPipe;
+    bool nonBlocking = false;
+    long fileSizeLimit = 0;
+    bool fileSizeSignal = false;
+    int status = 1;
   } kOutputs[] = {
 #ifndef _WIN32
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
+      // The second name never comes: a run that went on would wait for it.
+      {"ReaderGoneNonBlockingInputOpen", Streams::Output::kPipe, 40,
+       "Broken pipe", "forty.txt\n", true, Streams::Input::kPipe, true},
+      {"FileSizeLimitAtPromptInputOpen", Streams::Output::kFile, 0,
+       "File too large", "", true, Streams::Input::kPipe, false, atFirstPrompt},
+      {"FileSizeSignalAtPrompt", Streams::Output::kFile, 0, "", "", true,
+       Streams::Input::kPipe, false, atFirstPrompt, true, 128 + SIGXFSZ},
+      // Standard input failed first; the user saw nothing after the output
+      // failed, so that is the error told.
+      {"WriteErrorToldBeforeReadError", Streams::Output::kFile, 0,
+       "File too large", "", false, Streams::Input::kWriteOnly, false,
+       afterFirstPrompt},
 #endif
       {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, ClosedPipeWords()},
   };
@@ -735,10 +891,17 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
                 << streams.outputPath.string() << " on this system\n";
       continue;
     }
+    streams.input = output.input;
+    streams.nonBlocking = output.nonBlocking;
+    streams.fileSizeLimit = output.fileSizeLimit;
+    streams.fileSizeSignal = output.fileSizeSignal;
+#ifndef _WIN32
+    streams.errorPackets = true;  // Each write to standard error apart.
+#endif
     const auto start = std::chrono::steady_clock::now();
     Program program(dir_.path(), streams);
-    program.Send("forty.txt\ngolem.txt\nq\n");
-    program.CloseInput();
+    program.Send(output.sent);
+    if (!output.inputOpen) program.CloseInput();
     if (output.output == Streams::Output::kPipe) {
       std::string seen;
       while (seen.size() < output.readBeforeClosing) {
@@ -749,12 +912,24 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       EXPECT_EQ(seen.substr(0, 8), "Quorvane");
       program.ClosePipe();
     }
-    EXPECT_EQ(program.Wait(kRunLimit), 1);
+    EXPECT_EQ(program.Wait(kRunLimit), output.status);
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
         << "the shuffle went on with nowhere to write";
-    const std::string errors = program.Errors();
+    if (output.fileSizeLimit > 0) {
+      EXPECT_EQ(program.Output(),
+                (kBanner + kFirstPrompt)
+                    .substr(0, static_cast<std::size_t>(output.fileSizeLimit)));
+    }
     const std::string prefix = "quorvane: write error: ";
-    EXPECT_EQ(errors, prefix + output.error + kErrorLineEnd);
+#ifdef _WIN32
+    EXPECT_EQ(program.Errors(), prefix + output.error + kErrorLineEnd);
+#else
+    const std::vector<std::string> expected =
+        output.error.empty()
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{prefix + output.error + "\n"};
+    EXPECT_EQ(program.ErrorWrites(), expected);
+#endif
   }
 }
 
