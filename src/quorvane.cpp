@@ -105,7 +105,7 @@ int ExitStatus() {
 
 int main() {
   SetUpStandardStreams();
-  std::cout << "Quorvane 1.1" << std::endl << std::endl;
+  std::cout << "Quorvane " QUORVANE_VERSION << std::endl << std::endl;
 
   std::string firstFileName;
   std::string secondFileName;
