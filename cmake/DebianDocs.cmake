@@ -1,9 +1,10 @@
 # Writes the .deb's copyright and changelog.gz into DOCS_DIR, from LICENSE and
-# from the release's own entry in CHANGELOG.md. Run when the deb component is
-# installed, by cpack or by cmake --install --component deb, just before the
-# two files are copied. The caller sets SOURCE_DIR, DOCS_DIR, GIT (may be
-# empty), GZIP, VERSION, MAINTAINER and UNDATED_EPOCH, the time configure
-# chose when no date could be found (see cmake/SourceDate.cmake).
+# from the release's own entry in CHANGELOG.md. Run with cmake -P when the
+# deb component is installed, by cpack or by cmake --install --component deb,
+# just before the two files are copied. The caller sets SOURCE_DIR,
+# DOCS_DIR, GIT (may be empty), GZIP, VERSION, MAINTAINER and UNDATED_EPOCH,
+# the time configure chose when no date could be found (see
+# cmake/SourceDate.cmake).
 
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
 file(MAKE_DIRECTORY "${DOCS_DIR}")

@@ -100,16 +100,14 @@ else()
   install(FILES ${QUORVANE_DECK_FILES}
     DESTINATION share/games/quorvane/decks ${QUORVANE_DEB_INSTALL})
   set(QUORVANE_DEB_DOCS ${CMAKE_CURRENT_BINARY_DIR}/deb)
-  install(CODE "
-    set(SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}\")
-    set(DOCS_DIR \"${QUORVANE_DEB_DOCS}\")
-    set(GIT \"${GIT_EXECUTABLE}\")
-    set(GZIP \"${QUORVANE_GZIP}\")
-    set(VERSION \"${PROJECT_VERSION}\")
-    set(MAINTAINER \"${QUORVANE_MAINTAINER}\")
-    set(UNDATED_EPOCH \"${QUORVANE_UNDATED_EPOCH}\")
-    include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianDocs.cmake\")"
-    ${QUORVANE_DEB_INSTALL})
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      \"-DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}\"
+      \"-DDOCS_DIR=${QUORVANE_DEB_DOCS}\" \"-DGIT=${GIT_EXECUTABLE}\"
+      \"-DGZIP=${QUORVANE_GZIP}\" \"-DVERSION=${PROJECT_VERSION}\"
+      \"-DMAINTAINER=${QUORVANE_MAINTAINER}\"
+      \"-DUNDATED_EPOCH=${QUORVANE_UNDATED_EPOCH}\"
+      -P \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianDocs.cmake\"
+      COMMAND_ERROR_IS_FATAL ANY)" ${QUORVANE_DEB_INSTALL})
   install(FILES ${QUORVANE_DEB_DOCS}/copyright ${QUORVANE_DEB_DOCS}/changelog.gz
     DESTINATION share/doc/quorvane ${QUORVANE_DEB_INSTALL})
   install(FILES cmake/lintian-overrides
