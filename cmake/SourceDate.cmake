@@ -45,7 +45,10 @@ function(quorvane_source_date source_dir git epoch origin)
   endif()
 
   # In a checkout the file holds git's placeholder, which no digit starts.
-  file(STRINGS "${source_dir}/cmake/source-date" time LIMIT_COUNT 1)
+  set(time "")
+  if(EXISTS "${source_dir}/cmake/source-date")
+    file(STRINGS "${source_dir}/cmake/source-date" time LIMIT_COUNT 1)
+  endif()
   if(time MATCHES "^[0-9]+$")
     set(${epoch} "${time}" PARENT_SCOPE)
     set(${origin} "the commit date the source release records" PARENT_SCOPE)
