@@ -37,10 +37,11 @@ endif()
 
 find_program(QUORVANE_DPKG_DEB dpkg-deb REQUIRED)
 
-foreach(deb IN LISTS CPACK_PACKAGE_FILES)
-  set(tree "${deb}.tree")
+foreach(debPackage IN LISTS CPACK_PACKAGE_FILES)
+  set(tree "${debPackage}.tree")
   file(REMOVE_RECURSE "${tree}")
-  execute_process(COMMAND "${QUORVANE_DPKG_DEB}" --raw-extract "${deb}" "${tree}"
+  execute_process(
+    COMMAND "${QUORVANE_DPKG_DEB}" --raw-extract "${debPackage}" "${tree}"
     COMMAND_ERROR_IS_FATAL ANY)
 
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}"
@@ -65,7 +66,7 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND chmod -R go-w "${tree}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(
     COMMAND "${QUORVANE_DPKG_DEB}" --root-owner-group -Zgzip -z9
-            --build "${tree}" "${deb}"
+            --build "${tree}" "${debPackage}"
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${tree}")
 endforeach()

@@ -6,6 +6,37 @@
 # cmake/CPackProjectConfig.cmake).
 
 set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
+# Whoever makes a release sets a real one; the default reaches no one.
+set(QUORVANE_MAINTAINER "Quorvane maintainers <quorvane@example.invalid>"
+  CACHE STRING "Maintainer of the packages, as: Name <address>")
+
+# Every time in the packages is one date, looked up again when they are made
+# (cmake/SourceDate.cmake); said here, so that whoever builds sees where it
+# comes from. With none to be found, the time of the tree's first configure
+# dates its packages, said as a warning since other trees differ.
+find_package(Git QUIET)
+include(cmake/SourceDate.cmake)
+quorvane_source_date("${CMAKE_CURRENT_SOURCE_DIR}" "${GIT_EXECUTABLE}"
+  QUORVANE_SOURCE_EPOCH QUORVANE_SOURCE_DATE_ORIGIN)
+if(NOT QUORVANE_UNDATED_EPOCH)
+  string(TIMESTAMP QUORVANE_UNDATED_EPOCH "%s" UTC)
+  set(QUORVANE_UNDATED_EPOCH ${QUORVANE_UNDATED_EPOCH} CACHE INTERNAL
+    "Packages' time when no date is found: this tree's first configure")
+endif()
+if(QUORVANE_SOURCE_EPOCH STREQUAL "")
+  quorvane_format_date(${QUORVANE_UNDATED_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
+    QUORVANE_SOURCE_DATE)
+  message(WARNING "Packages dated ${QUORVANE_SOURCE_DATE}, this tree's first "
+    "configure: no SOURCE_DATE_EPOCH is set, ${CMAKE_CURRENT_SOURCE_DIR} is "
+    "not the top of a git repository and holds no date recorded by a source "
+    "release (cmake/source-date). Set SOURCE_DATE_EPOCH to make the same "
+    "packages in another tree.")
+else()
+  quorvane_format_date(${QUORVANE_SOURCE_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
+    QUORVANE_SOURCE_DATE)
+  message(STATUS "Packages dated ${QUORVANE_SOURCE_DATE}, from "
+    "${QUORVANE_SOURCE_DATE_ORIGIN}")
+endif()
 
 # Implicitly made directories would otherwise take their mode from the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
@@ -72,20 +103,28 @@ else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The .deb: Debian's layout for section games under /usr, its copyright
-  # and changelog (written by cmake/CPackProjectConfig.cmake when the .deb is
-  # made) and lintian's overrides. Only the DEB generator installs this
-  # component.
-  set(deb EXCLUDE_FROM_ALL COMPONENT deb)
-  quorvane_install_program(games ${deb})
+  # and changelog (written as the component installs, by
+  # cmake/DebianDocs.cmake) and lintian's overrides. Only the DEB generator
+  # installs this component, or cmake --install --component deb.
+  set(QUORVANE_DEB_INSTALL EXCLUDE_FROM_ALL COMPONENT deb)
+  quorvane_install_program(games ${QUORVANE_DEB_INSTALL})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
-    DESTINATION share/man/man6 ${deb})
+    DESTINATION share/man/man6 ${QUORVANE_DEB_INSTALL})
   install(FILES ${QUORVANE_DECK_FILES}
-    DESTINATION share/games/quorvane/decks ${deb})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/deb/copyright
-    ${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.gz
-    DESTINATION share/doc/quorvane ${deb})
+    DESTINATION share/games/quorvane/decks ${QUORVANE_DEB_INSTALL})
+  set(QUORVANE_DEB_DOCS ${CMAKE_CURRENT_BINARY_DIR}/deb)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      \"-DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}\"
+      \"-DDOCS_DIR=${QUORVANE_DEB_DOCS}\" \"-DGIT=${GIT_EXECUTABLE}\"
+      \"-DGZIP=${QUORVANE_GZIP}\" \"-DVERSION=${PROJECT_VERSION}\"
+      \"-DMAINTAINER=${QUORVANE_MAINTAINER}\"
+      \"-DUNDATED_EPOCH=${QUORVANE_UNDATED_EPOCH}\"
+      -P \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianDocs.cmake\"
+      COMMAND_ERROR_IS_FATAL ANY)" ${QUORVANE_DEB_INSTALL})
+  install(FILES ${QUORVANE_DEB_DOCS}/copyright ${QUORVANE_DEB_DOCS}/changelog.gz
+    DESTINATION share/doc/quorvane ${QUORVANE_DEB_INSTALL})
   install(FILES cmake/lintian-overrides
-    DESTINATION share/lintian/overrides RENAME quorvane ${deb})
+    DESTINATION share/lintian/overrides RENAME quorvane ${QUORVANE_DEB_INSTALL})
 
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
@@ -99,9 +138,6 @@ set(CPACK_PACKAGE_DESCRIPTION
 Quorvane asks for the two files in turn, prints each card, warns about a
 deck below 40 cards and then shuffles it, printing every step at a steady
 pace. Three sample decks come with it.")
-# Whoever makes a release sets a real one; the default reaches no one.
-set(QUORVANE_MAINTAINER "Quorvane maintainers <quorvane@example.invalid>"
-  CACHE STRING "Maintainer of the packages, as: Name <address>")
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
@@ -113,13 +149,28 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Read by cpack for each generator; what it needs from this configure.
-find_package(Git QUIET)
 set(CPACK_PROJECT_CONFIG_FILE
   ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
 set(CPACK_QUORVANE_GIT "${GIT_EXECUTABLE}")
 set(CPACK_QUORVANE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-set(CPACK_QUORVANE_BINARY_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 set(CPACK_QUORVANE_GZIP "${QUORVANE_GZIP}")
+set(CPACK_QUORVANE_UNDATED_EPOCH "${QUORVANE_UNDATED_EPOCH}")
 set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackPostBuild.cmake)
 include(CPack)
+# CPack's source package would be the source folder as it stands, build
+# trees and all: the source release is the dist target below. Without this
+# file cmake offers no package_source target.
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+
+if(NOT WIN32)
+  # The source release, as distributions start from it: cmake/Dist.cmake.
+  set(QUORVANE_DIST ${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+      -D GIT=${GIT_EXECUTABLE} -D GZIP=${QUORVANE_GZIP}
+      -D NAME=${PROJECT_NAME}-${PROJECT_VERSION} -D TARBALL=${QUORVANE_DIST}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Dist.cmake
+    BYPRODUCTS ${QUORVANE_DIST} ${QUORVANE_DIST}.sha256
+    VERBATIM)
+endif()

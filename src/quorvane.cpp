@@ -117,7 +117,7 @@ int ExitStatus() {
 
 int main() {
   SetUpStandardStreams();
-  std::cout << "Quorvane 1.1" << std::endl << std::endl;
+  std::cout << "Quorvane " QUORVANE_VERSION << std::endl << std::endl;
 
   // Released as their scope ends, on every ending, in the reverse order of
   // declaration: first deck, second deck, first shuffled, second shuffled.
