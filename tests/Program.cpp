@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -190,7 +191,12 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     if (streams.nonBlocking) SetNonBlocking(outputEnds[1]);
   }
   if (streams.nonBlocking) SetNonBlocking(inputEnds[0]);
-  const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  // A cross build's emulator first, if any; argv is made before the fork.
+  std::vector<std::string> command = {QUORVANE_EMULATOR};
+  command.push_back(fs::absolute(QUORVANE_EXE).string());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     int out = outputEnds[1];
@@ -216,7 +222,7 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
       close(outputEnds[0]);
       close(outputEnds[1]);
     }
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(inputEnds[0]);
