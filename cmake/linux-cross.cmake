@@ -28,8 +28,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu-i386 hangs in forked children, and an x86-64 kernel runs i686 code
-# itself: the target's loader starts the program with the target's
+# The program runs with the cross compiler's own copies of the target's
+# libraries, never with those that Debian's packages of the target's
+# architecture install (as making a .deb needs): the loader would take them
+# from its cache, and a C library from another build than its loader hangs
+# in forked children.
+#
+# qemu-i386 hangs in forked children too, and an x86-64 kernel runs i686
+# code itself: the target's loader starts the program, with the target's
 # libraries, which are not where the host's loader looks.
 if(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
     AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
@@ -42,6 +48,7 @@ else()
   find_program(QUORVANE_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static
     NO_CMAKE_FIND_ROOT_PATH)
   if(QUORVANE_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L ${QUORVANE_SYSROOT})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L ${QUORVANE_SYSROOT}
+      -E LD_LIBRARY_PATH=${QUORVANE_SYSROOT}/lib)
   endif()
 endif()

@@ -194,9 +194,9 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   // A cross build's emulator first, if any; argv is made before the fork.
   std::vector<std::string> command = {QUORVANE_EMULATOR};
   command.push_back(fs::absolute(QUORVANE_EXE).string());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv(command.size() + 1, nullptr);
+  std::transform(command.begin(), command.end(), argv.begin(),
+                 [](std::string& word) { return word.data(); });
   pid_ = fork();
   if (pid_ == 0) {
     int out = outputEnds[1];
