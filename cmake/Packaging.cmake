@@ -128,6 +128,22 @@ else()
 
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  # A cross build's .deb is for the compiler's target, by dpkg's name for it
+  # (arm64 for aarch64-linux-gnu). Its Depends, like a native one's, comes
+  # from dpkg-shlibdeps, which finds the target's libraries only as Debian's
+  # own packages of that architecture install them (libc6:arm64 and so on),
+  # not in the cross compiler's tree.
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+      OUTPUT_VARIABLE QUORVANE_TRIPLE OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    find_program(QUORVANE_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+    execute_process(
+      COMMAND ${QUORVANE_DPKG_ARCHITECTURE} --host-type ${QUORVANE_TRIPLE}
+              --query DEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 endif()
 
 # Name and version come from project().

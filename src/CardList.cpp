@@ -52,7 +52,8 @@ class DeckLineReader {
 
 DeckLineReader::Result DeckLineReader::Next(std::string& name) {
   name.clear();
-  std::size_t length = 0;  // Every byte of the line, held or not.
+  bool empty = true;    // The line has no byte yet.
+  bool allHeld = true;  // Every byte of the line so far is in name.
   char last = '\0';
   bool cutAtNul = false;
   for (;;) {
@@ -60,7 +61,7 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
       const Result refill = Refill();
       if (refill == Result::kError) return refill;
       if (refill == Result::kEnd) {
-        if (length == 0) return refill;  // The input ended with a line break.
+        if (empty) return refill;  // The input ended with a line break.
         break;
       }
     }
@@ -81,8 +82,9 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
           cutAtNul = true;
         }
         name.append(begin_, take);
+        if (take < size) allHeld = false;
       }
-      length += size;
+      empty = false;
       last = begin_[size - 1];
     }
     begin_ += size;
@@ -93,7 +95,7 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
   }
   // The carriage return is the line's last byte, so it was held only if every
   // byte was.
-  if (last == '\r' && name.size() == length) name.pop_back();
+  if (last == '\r' && allHeld) name.pop_back();
   if (name.size() > CardList::kNameLimit) {
     const std::string_view held = name;
     name.resize(CutBeforeSplitCharacter(held.substr(0, CardList::kNameLimit),

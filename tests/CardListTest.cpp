@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -157,6 +158,59 @@ TEST_P(ReadRawDeckTest, ChainCountAndEchoFollowTheLines) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReadRawDeckTest, testing::ValuesIn(kDecks),
                          [](const testing::TestParamInfo<DeckCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// Decks past what 32 bits count, sparse so that they take no disk: each
+// piece is written at its offset, and the holes between read as NULs.
+struct SparseDeckCase {
+  const char* name;
+  std::vector<std::pair<std::int64_t, std::string>> pieces;
+  std::vector<std::string> chain;
+};
+
+void PrintTo(const SparseDeckCase& deck, std::ostream* os) { *os << deck.name; }
+
+const SparseDeckCase kSparseDecks[] = {
+    // A 32-bit open without large-file support refuses it.
+    {"Over2GiBIsRead",
+     {{0, "Tide Golem\n"}, {2300000000, "\nEmber Wisp\n"}},
+     {"Tide Golem", "", "Ember Wisp"}},
+    // A 32-bit count of the line's bytes wraps to the kept name's length,
+    // which would take the CR for the name's last byte.
+    {"CrEndingALinePast4GiBLeavesTheName",
+     {{0, std::string("A\0", 2)}, {std::int64_t{1} << 32, "\r\n"}},
+     {"A"}},
+};
+
+class SparseDeckTest : public testing::TestWithParam<SparseDeckCase> {};
+
+TEST_P(SparseDeckTest, ReadsEveryLine) {
+  const SparseDeckCase& deck = GetParam();
+  TempDir dir;
+  const fs::path path = dir.path() / "deck.txt";
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (const auto& piece : deck.pieces) {
+      file.seekp(piece.first);
+      file << piece.second;
+    }
+    ASSERT_TRUE(file.flush()) << "no sparse file here";
+  }
+  CardList list(0);
+  std::ostringstream out;
+
+  ASSERT_EQ(list.ReadRawDeck(path.u8string(), out), 0);
+
+  EXPECT_EQ(Names(list.head), deck.chain);
+  EXPECT_EQ(out.str(), Lines(deck.chain) +
+                           "WARNING: Deck size less than 40 cards\n"
+                           "cards read: " +
+                           std::to_string(deck.chain.size()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, SparseDeckTest, testing::ValuesIn(kSparseDecks),
+                         [](const testing::TestParamInfo<SparseDeckCase>& row) {
                            return std::string(row.param.name);
                          });
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -251,7 +252,12 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
       socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, errorEnds) != 0) {
     return;
   }
-  const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  // A cross build's emulator first, if any; argv is made before the fork.
+  std::vector<std::string> command = {QUORVANE_EMULATOR};
+  command.push_back(fs::absolute(QUORVANE_EXE).string());
+  std::vector<char*> argv(command.size() + 1, nullptr);
+  std::transform(command.begin(), command.end(), argv.begin(),
+                 [](std::string& word) { return word.data(); });
   // Emptied before the program starts, so that a run in the directory of an
   // earlier one never shows that one's output.
   const auto empty = [](const fs::path& path) {
@@ -303,7 +309,7 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
       close(outputEnds[0]);
       close(outputEnds[1]);
     }
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(inputEnds[0]);

@@ -1,0 +1,54 @@
+# Cross build for Linux on another processor with Debian's cross compilers
+# (package g++-<triple>), the target named by its GNU triple:
+#   cmake -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
+#     -DQUORVANE_TARGET=aarch64-linux-gnu
+# The tests start each program of the target through
+# CMAKE_CROSSCOMPILING_EMULATOR, so no binfmt_misc handler is needed: qemu's
+# user-mode emulation (qemu-user-static) for a foreign processor, and the
+# target's own loader for one this machine runs (i686 on x86-64).
+set(QUORVANE_TARGET "" CACHE STRING
+  "GNU triple of the target, as aarch64-linux-gnu")
+if(QUORVANE_TARGET STREQUAL "")
+  message(FATAL_ERROR "Set QUORVANE_TARGET to the target's triple")
+endif()
+# try_compile's projects read this file too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_TARGET)
+
+set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${QUORVANE_TARGET}")
+
+set(CMAKE_C_COMPILER ${QUORVANE_TARGET}-gcc)
+set(CMAKE_CXX_COMPILER ${QUORVANE_TARGET}-g++)
+
+# Debian's cross packages put the target's libraries here.
+set(QUORVANE_SYSROOT /usr/${QUORVANE_TARGET})
+set(CMAKE_FIND_ROOT_PATH ${QUORVANE_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The program runs with the cross compiler's own copies of the target's
+# libraries, never with those that Debian's packages of the target's
+# architecture install (as making a .deb needs): the loader would take them
+# from its cache, and a C library from another build than its loader hangs
+# in forked children.
+#
+# qemu-i386 hangs in forked children too, and an x86-64 kernel runs i686
+# code itself: the target's loader starts the program, with the target's
+# libraries, which are not where the host's loader looks.
+if(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
+    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+  file(GLOB QUORVANE_LOADER ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
+  if(QUORVANE_LOADER)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_LOADER}
+      --library-path ${QUORVANE_SYSROOT}/lib)
+  endif()
+else()
+  find_program(QUORVANE_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static
+    NO_CMAKE_FIND_ROOT_PATH)
+  if(QUORVANE_QEMU)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L ${QUORVANE_SYSROOT}
+      -E LD_LIBRARY_PATH=${QUORVANE_SYSROOT}/lib)
+  endif()
+endif()
