@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -706,9 +707,25 @@ TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
   EXPECT_EQ(program.Errors(), "");
 }
 
+// Returns true when a pseudo-terminal can be made and its far end opened: a
+// chroot without /dev/pts mounted has none.
+bool TerminalsWork() {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return false;
+  const char* name = grantpt(terminal) == 0 && unlockpt(terminal) == 0
+                         ? ptsname(terminal)
+                         : nullptr;
+  const int far =
+      name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (far >= 0) close(far);
+  close(terminal);
+  return far >= 0;
+}
+
 // A terminal is no output to refuse: its typed lines are the deck, up to
 // Ctrl-D at the start of a line.
 TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
+  if (!TerminalsWork()) GTEST_SKIP() << "no pseudo-terminal on this system";
   Streams streams;
   streams.input = Streams::Input::kTerminal;
   Program program(dir_.path(), streams);
