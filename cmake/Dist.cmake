@@ -14,14 +14,9 @@ get_filename_component(tarballName "${TARBALL}" NAME)
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 # Only this project's own repository: sources unpacked inside another one
 # are not at a commit of it.
-set(ours "${GIT}" -c "safe.directory=${SOURCE_DIR}" -C "${SOURCE_DIR}")
-execute_process(COMMAND ${ours} rev-parse --show-toplevel
-  RESULT_VARIABLE failed OUTPUT_VARIABLE top
-  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT failed)
-  file(REAL_PATH "${top}" top)
-endif()
-if(failed OR NOT top STREQUAL SOURCE_DIR)
+include("${SOURCE_DIR}/cmake/SourceDate.cmake")
+quorvane_own_repository("${SOURCE_DIR}" "${GIT}" ours)
+if(NOT ours)
   message(FATAL_ERROR "dist makes the source release from a git clone of "
     "Quorvane; ${SOURCE_DIR} is not the top of one")
 endif()

@@ -3,6 +3,29 @@
 # (cmake/CPackProjectConfig.cmake) and by the install of the .deb's
 # documentation (cmake/DebianDocs.cmake).
 
+# Sets <result> to git's command line for the repository whose top folder is
+# <source_dir>, or to nothing when <source_dir> is no such top: never a
+# repository around it, as when a packaging repository holds the unpacked
+# sources. safe.directory names this one folder: git refuses a clone that
+# another user owns, as when root builds a packager's checkout.
+function(quorvane_own_repository source_dir git result)
+  set(${result} "" PARENT_SCOPE)
+  if(NOT git)
+    return()
+  endif()
+  file(REAL_PATH "${source_dir}" source_dir)
+  set(ours "${git}" -c "safe.directory=${source_dir}" -C "${source_dir}")
+  execute_process(COMMAND ${ours} rev-parse --show-toplevel
+    RESULT_VARIABLE failed OUTPUT_VARIABLE top
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT failed)
+    file(REAL_PATH "${top}" top)
+    if(top STREQUAL source_dir)
+      set(${result} "${ours}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
 # Sets <epoch> to the time in seconds since 1970 and <origin> to where it came
 # from, in the first of these places that has one:
 # - SOURCE_DATE_EPOCH in the environment;
@@ -22,25 +45,15 @@ function(quorvane_source_date source_dir git epoch origin)
   endif()
 
   file(REAL_PATH "${source_dir}" source_dir)
-  if(git)
-    # safe.directory names this one folder: git refuses a clone that another
-    # user owns, as when root builds a packager's checkout.
-    set(ours "${git}" -c "safe.directory=${source_dir}" -C "${source_dir}")
-    execute_process(COMMAND ${ours} rev-parse --show-toplevel
-      RESULT_VARIABLE failed OUTPUT_VARIABLE top
+  quorvane_own_repository("${source_dir}" "${git}" ours)
+  if(ours)
+    execute_process(COMMAND ${ours} log -1 --format=%ct
+      RESULT_VARIABLE failed OUTPUT_VARIABLE time
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT failed)
-      file(REAL_PATH "${top}" top)
-    endif()
-    if(NOT failed AND top STREQUAL source_dir)
-      execute_process(COMMAND ${ours} log -1 --format=%ct
-        RESULT_VARIABLE failed OUTPUT_VARIABLE time
-        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(NOT failed AND time MATCHES "^[0-9]+$")
-        set(${epoch} "${time}" PARENT_SCOPE)
-        set(${origin} "the last commit of ${source_dir}" PARENT_SCOPE)
-        return()
-      endif()
+    if(NOT failed AND time MATCHES "^[0-9]+$")
+      set(${epoch} "${time}" PARENT_SCOPE)
+      set(${origin} "the last commit of ${source_dir}" PARENT_SCOPE)
+      return()
     endif()
   endif()
 
