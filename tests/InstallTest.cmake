@@ -79,6 +79,17 @@ if(NOT status EQUAL 0 OR NOT transcript STREQUAL expected OR errors)
           "output:\n${transcript}\nerrors:\n${errors}")
 endif()
 
+# Fails unless the text in the variable named text holds every later
+# argument.
+function(expect_all_in text)
+  foreach(part ${ARGN})
+    string(FIND "${${text}}" "${part}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${text} lacks \"${part}\"")
+    endif()
+  endforeach()
+endfunction()
+
 # Notepad before Windows 10 shows a file of bare line feeds as one line, so
 # the zip's decks and licence have CR-LF. file(READ) drops a carriage return
 # before a line feed, so a source reads the same on any checkout.
@@ -120,25 +131,17 @@ if(WINDOWS)
     message(FATAL_ERROR "CHANGELOG.txt is not a copy of CHANGELOG.md")
   endif()
   # The README points to what the zip holds, never to a file of the sources.
-  foreach(name ${texts})
-    string(FIND "${README.txt}" "`${name}`" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "README.txt does not name ${name}")
-    endif()
-  endforeach()
+  list(TRANSFORM texts PREPEND "`" OUTPUT_VARIABLE named)
+  list(TRANSFORM named APPEND "`")
+  expect_all_in(README.txt ${named})
   if(README.txt MATCHES "[.]md|man -l|man/")
     message(FATAL_ERROR "README.txt points to ${CMAKE_MATCH_0}, not in the zip")
   endif()
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)
   string(ASCII 27 escape)
-  foreach(heading "\nNAME\n" "\nDECK FILES\n" "\nWINDOWS\n" "\nEXIT STATUS\n"
-      "Quorvane ${VERSION}")
-    string(FIND "${MANUAL.txt}" "${heading}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "MANUAL.txt lacks \"${heading}\"")
-    endif()
-  endforeach()
+  expect_all_in(MANUAL.txt "\nNAME\n" "\nDECK FILES\n" "\nWINDOWS\n"
+    "\nEXIT STATUS\n" "Quorvane ${VERSION}")
   if(MANUAL.txt MATCHES "[${backspace}${escape}]")
     message(FATAL_ERROR "MANUAL.txt holds a terminal's control codes")
   endif()

@@ -99,6 +99,19 @@ bool CannotNameHere(const TempDir& dir, const fs::path& name) {
          });
 }
 
+// Returns the first size bytes of the program's piped output, or all it
+// wrote if less, then goes away as a reader such as head does.
+std::string ReadThenLeave(Program& program, std::size_t size) {
+  std::string seen;
+  while (seen.size() < size) {
+    const std::string more = program.ReadPipe(size - seen.size());
+    if (more.empty()) break;
+    seen += more;
+  }
+  program.ClosePipe();
+  return seen;
+}
+
 #ifdef _WIN32
 const std::string kNullDevice = "NUL";
 #else
@@ -657,14 +670,7 @@ TEST_F(QuorvaneTest, ReaderGoneWithSigpipeAtItsDefaultEndsTheRunBySignal) {
   Program program(dir_.path(), streams);
   program.Send("forty.txt\ngolem.txt\nq\n");
   program.CloseInput();
-  std::string seen;
-  while (seen.size() < 40) {
-    const std::string more = program.ReadPipe(40 - seen.size());
-    if (more.empty()) break;
-    seen += more;
-  }
-  EXPECT_EQ(seen.substr(0, 8), "Quorvane");
-  program.ClosePipe();
+  EXPECT_EQ(ReadThenLeave(program, 40).substr(0, 8), "Quorvane");
   EXPECT_EQ(program.Wait(kRunLimit), 128 + SIGPIPE);
   EXPECT_EQ(program.Errors(), "");
 }
@@ -920,14 +926,8 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     program.Send(output.sent);
     if (!output.inputOpen) program.CloseInput();
     if (output.output == Streams::Output::kPipe) {
-      std::string seen;
-      while (seen.size() < output.readBeforeClosing) {
-        const std::string more = program.ReadPipe(output.readBeforeClosing);
-        if (more.empty()) break;
-        seen += more;
-      }
-      EXPECT_EQ(seen.substr(0, 8), "Quorvane");
-      program.ClosePipe();
+      EXPECT_EQ(ReadThenLeave(program, output.readBeforeClosing).substr(0, 8),
+                "Quorvane");
     }
     EXPECT_EQ(program.Wait(kRunLimit), output.status);
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
