@@ -290,7 +290,8 @@ TEST_P(RunTest, TranscriptAndExitStatus) {
   const RunCase& run = GetParam();
   for (const auto& deck : run.decks) {
     // A first try, as TempDir::Write fails the row where no file is made.
-    std::ofstream(dir_.path() / fs::u8path(deck.first), std::ios::binary);
+    std::ofstream(dir_.path() / fs::u8path(deck.first), std::ios::binary)
+        .close();
     if (CannotNameHere(dir_, fs::u8path(deck.first))) {
       GTEST_SKIP() << "this system makes no file named " << deck.first;
     }
