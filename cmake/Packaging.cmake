@@ -23,17 +23,19 @@ if(NOT QUORVANE_UNDATED_EPOCH)
   set(QUORVANE_UNDATED_EPOCH ${QUORVANE_UNDATED_EPOCH} CACHE INTERNAL
     "Packages' time when no date is found: this tree's first configure")
 endif()
+set(QUORVANE_PACKAGES_EPOCH ${QUORVANE_SOURCE_EPOCH})
+if(QUORVANE_PACKAGES_EPOCH STREQUAL "")
+  set(QUORVANE_PACKAGES_EPOCH ${QUORVANE_UNDATED_EPOCH})
+endif()
+quorvane_format_date(${QUORVANE_PACKAGES_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
+  QUORVANE_SOURCE_DATE)
 if(QUORVANE_SOURCE_EPOCH STREQUAL "")
-  quorvane_format_date(${QUORVANE_UNDATED_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
-    QUORVANE_SOURCE_DATE)
   message(WARNING "Packages dated ${QUORVANE_SOURCE_DATE}, this tree's first "
     "configure: no SOURCE_DATE_EPOCH is set, ${CMAKE_CURRENT_SOURCE_DIR} is "
     "not the top of a git repository and holds no date recorded by a source "
     "release (cmake/source-date). Set SOURCE_DATE_EPOCH to make the same "
     "packages in another tree.")
 else()
-  quorvane_format_date(${QUORVANE_SOURCE_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
-    QUORVANE_SOURCE_DATE)
   message(STATUS "Packages dated ${QUORVANE_SOURCE_DATE}, from "
     "${QUORVANE_SOURCE_DATE_ORIGIN}")
 endif()
