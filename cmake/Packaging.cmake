@@ -23,13 +23,14 @@ if(NOT QUORVANE_UNDATED_EPOCH)
   set(QUORVANE_UNDATED_EPOCH ${QUORVANE_UNDATED_EPOCH} CACHE INTERNAL
     "Packages' time when no date is found: this tree's first configure")
 endif()
-set(QUORVANE_PACKAGES_EPOCH ${QUORVANE_SOURCE_EPOCH})
-if(QUORVANE_PACKAGES_EPOCH STREQUAL "")
-  set(QUORVANE_PACKAGES_EPOCH ${QUORVANE_UNDATED_EPOCH})
+if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
+  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_UNDATED_EPOCH}")
+else()
+  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_SOURCE_EPOCH}")
 endif()
-quorvane_format_date(${QUORVANE_PACKAGES_EPOCH} "%Y-%m-%d %H:%M:%S UTC"
+quorvane_format_date("${QUORVANE_PACKAGES_EPOCH}" "%Y-%m-%d %H:%M:%S UTC"
   QUORVANE_SOURCE_DATE)
-if(QUORVANE_SOURCE_EPOCH STREQUAL "")
+if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
   message(WARNING "Packages dated ${QUORVANE_SOURCE_DATE}, this tree's first "
     "configure: no SOURCE_DATE_EPOCH is set, ${CMAKE_CURRENT_SOURCE_DIR} is "
     "not the top of a git repository and holds no date recorded by a source "
