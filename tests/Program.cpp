@@ -176,7 +176,7 @@ std::optional<int> Program::Wait(milliseconds timeout) {
 
 std::optional<long> Program::PeakKiB() const {
   PROCESS_MEMORY_COUNTERS memory{};
-  // Wine answers with a peak of 0, which tells nothing.
+  // A peak of 0 is no measurement.
   if (process_ == nullptr ||
       !K32GetProcessMemoryInfo(process_, &memory, sizeof(memory)) ||
       memory.PeakWorkingSetSize == 0) {

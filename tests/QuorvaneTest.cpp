@@ -33,12 +33,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVANE_HAS_ASAN 1
-#endif
-#endif
-
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
@@ -586,18 +580,13 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
       EXPECT_EQ(program.Output(), input.transcript);
       EXPECT_EQ(program.Errors(), "");
     }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(QUORVANE_HAS_ASAN)
-    // The sanitizers hold freed memory back for a while, a few hundred KiB
-    // here. Linux and Windows tell the peak; Wine does not.
-    constexpr long kAddedKiB = 256;
-#ifdef __linux__
+    // Holding the input would add 64 MiB; a sixteenth of that is the bound.
+    // Between two runs alike the peak itself moves by up to 600 KiB under
+    // Wine and 300 KiB with the sanitizers, which hold freed memory back.
+    constexpr long kAddedKiB = kBlocks * 1024 / 16;
     ASSERT_TRUE(peaks[0] && peaks[1]);
-#endif
-    if (peaks[0] && peaks[1]) {
-      EXPECT_LT(*peaks[1] - *peaks[0], kAddedKiB)
-          << "peak " << *peaks[1] << " KiB, without the input " << *peaks[0];
-    }
-#endif
+    EXPECT_LT(*peaks[1] - *peaks[0], kAddedKiB)
+        << "peak " << *peaks[1] << " KiB, without the input " << *peaks[0];
   }
 }
 
