@@ -853,8 +853,8 @@ std::string ClosedPipeWords() { return "Broken pipe"; }
 // script must not take a lost transcript for a written one. Input left open
 // must not be waited on then, nor read.
 TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
-  // Forty cards: forty pauses, 12 s, should the run go on regardless.
-  dir_.Write("forty.txt", Lines(NumberedNames(40)));
+  // A run that went on regardless would pause 120 times, past kRunLimit.
+  dir_.Write("many.txt", Lines(NumberedNames(120)));
 #ifndef _WIN32
   // Limits of the output's size: its bytes before each failing write.
   const auto atFirstPrompt = static_cast<long>(kBanner.size());
@@ -866,7 +866,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     Streams::Output output;
     std::size_t readBeforeClosing;  // Of a piped output.
     std::string error;              // Empty where a signal ends the run.
-    std::string sent = "forty.txt\ngolem.txt\nq\n";
+    std::string sent = "many.txt\ngolem.txt\nq\n";
     bool inputOpen = false;
     Streams::Input input = Streams::Input::kPipe;
     bool nonBlocking = false;
@@ -879,7 +879,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       {"ClosedDescriptor", Streams::Output::kClosed, 0, "Bad file descriptor"},
       // The second name never comes: a run that went on would wait for it.
       {"ReaderGoneNonBlockingInputOpen", Streams::Output::kPipe, 40,
-       "Broken pipe", "forty.txt\n", true, Streams::Input::kPipe, true},
+       "Broken pipe", "many.txt\n", true, Streams::Input::kPipe, true},
       {"FileSizeLimitAtPromptInputOpen", Streams::Output::kFile, 0,
        "File too large", "", true, Streams::Input::kPipe, false, atFirstPrompt},
       {"FileSizeSignalAtPrompt", Streams::Output::kFile, 0, "", "", true,
@@ -911,7 +911,6 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
 #ifndef _WIN32
     streams.errorPackets = true;  // Each write to standard error apart.
 #endif
-    const auto start = std::chrono::steady_clock::now();
     Program program(dir_.path(), streams);
     program.Send(output.sent);
     if (!output.inputOpen) program.CloseInput();
@@ -919,9 +918,8 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       EXPECT_EQ(ReadThenLeave(program, output.readBeforeClosing).substr(0, 8),
                 "Quorvane");
     }
-    EXPECT_EQ(program.Wait(kRunLimit), output.status);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(40 * 301))
-        << "the shuffle went on with nowhere to write";
+    EXPECT_EQ(program.Wait(kRunLimit), output.status)
+        << "no status: the run went on with nowhere to write";
     if (output.fileSizeLimit > 0) {
       EXPECT_EQ(program.Output(),
                 (kBanner + kFirstPrompt)
