@@ -600,8 +600,7 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
   ASSERT_TRUE(deck.Connect(kRunLimit)) << "the program never opened the deck";
   const std::string line = "Tide Golem\n";
   ASSERT_TRUE(deck.Write(line));
-  EXPECT_TRUE(
-      program.WaitForOutput(kBanner + kFirstPrompt + line, milliseconds(2000)))
+  EXPECT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt + line, kRunLimit))
       << "echo held back while the writer waits";
   deck.Close();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
@@ -674,7 +673,7 @@ TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
     program.Send(std::string(name) + "\ngolem.txt\n");
     program.CloseInput();
     // Its whole output fits in the pipe, to be read once it has ended.
-    ASSERT_EQ(program.Wait(milliseconds(5000)), 0);
+    ASSERT_EQ(program.Wait(kRunLimit), 0);
     EXPECT_EQ(program.ReadPipe(), kBanner + kFirstPrompt + kNotFound);
   }
 
@@ -690,7 +689,7 @@ TEST_F(QuorvaneTest, OwnOutputPipeOrFifoIsNotFound) {
   Program program(dir_.path(), streams);
   program.Send("out.fifo\ngolem.txt\n");
   program.CloseInput();
-  const std::optional<int> status = program.Wait(milliseconds(5000));
+  const std::optional<int> status = program.Wait(kRunLimit);
   EXPECT_EQ(status, 0);
   std::string text;
   char buffer[4096];
