@@ -543,7 +543,7 @@ TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
   EXPECT_EQ(pos, text.size()) << "left over: " << text.substr(pos);
   EXPECT_EQ(program.Errors(), "");
   // Seven steps, each followed by its pause: a lower bound only.
-  EXPECT_GE(elapsed, milliseconds(7 * 301));
+  EXPECT_GE(elapsed, 7 * kStepPause);
 }
 
 // Input that never ends a word or a line is read through, not held: 64 MiB
@@ -852,8 +852,11 @@ std::string ClosedPipeWords() { return "Broken pipe"; }
 // script must not take a lost transcript for a written one. Input left open
 // must not be waited on then, nor read.
 TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
-  // A run that went on regardless would pause 120 times, past kRunLimit.
-  dir_.Write("many.txt", Lines(NumberedNames(120)));
+  // A run that went on regardless would pause after every card, past
+  // kRunLimit.
+  constexpr int kCards = 120;
+  static_assert(kCards * kStepPause > kRunLimit);
+  dir_.Write("many.txt", Lines(NumberedNames(kCards)));
 #ifndef _WIN32
   // Limits of the output's size: its bytes before each failing write.
   const auto atFirstPrompt = static_cast<long>(kBanner.size());
