@@ -245,23 +245,21 @@ std::u16string FullPath(const std::wstring& name) {
   return {full.begin(), full.begin() + length};
 }
 
-// Opens name by its wide reading, so that a name in any language opens, not
-// only one that the ANSI code page can spell; the first reading that opens
-// wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own commands
-// ("dir /b", "echo") the console's code page.
-int OpenDeck(const std::string& name) {
+}  // namespace
+
+// Opens fileName by its wide reading, so that a name in any language opens,
+// not only one that the ANSI code page can spell; the first reading that
+// opens wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own
+// commands ("dir /b", "echo") the console's code page.
+int DeckFile::Open(const std::string& fileName) {
   for (const std::u16string& reading :
-       NameReadings(name, {DecodeAnsi, DecodeConsole})) {
+       NameReadings(fileName, {DecodeAnsi, DecodeConsole})) {
     const std::u16string path = PathToOpen(reading, FullPath(ToWide(reading)));
     const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd >= 0) return fd;
   }
   return -1;
 }
-
-}  // namespace
-
-int DeckFile::Open(const std::string& fileName) { return OpenDeck(fileName); }
 
 // Returns true when fd is the file on disk that standard output writes.
 bool DeckFile::IsStandardOutput(int fd) {
