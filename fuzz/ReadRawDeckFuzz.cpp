@@ -15,7 +15,7 @@
 
 #include "Card.h"
 #include "CardList.h"
-#include "ConsoleText.h"
+#include "Utf8.h"
 #include "TestSupport.h"
 
 namespace {

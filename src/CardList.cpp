@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ConsoleText.h"
+#include "Utf8.h"
 
 namespace {
 

@@ -9,27 +9,7 @@
 // Text conversions for a console that reads and writes UTF-16, while the
 // program's text is bytes: card names as a deck file holds them, file names
 // as they were typed or piped. Nothing here calls the platform, so it builds
-// and is tested everywhere.
-
-// Returns true when text is well-formed UTF-8: no overlong forms, surrogates
-// or code points above U+10FFFF. The empty text is UTF-8.
-bool IsUtf8(std::string_view text);
-
-// Returns how many bytes at the end of text begin a UTF-8 sequence without
-// completing it (0 to 3), counting only bytes that could still complete it.
-std::size_t IncompleteUtf8Tail(std::string_view text);
-
-// Returns how many bytes of head to keep when a text that goes on with next
-// is cut after head: all of them, unless head ends inside a UTF-8 character
-// that next completes and the bytes before that character are UTF-8; then
-// only those bytes, so that the cut splits no character. Only next's first
-// 3 bytes are looked at.
-std::size_t CutBeforeSplitCharacter(std::string_view head,
-                                    std::string_view next);
-
-// Returns text as UTF-16.
-// REQUIRES: IsUtf8(text).
-std::u16string Utf8ToUtf16(std::string_view text);
+// and is tested everywhere; the UTF-8 rules it reads bytes by are Utf8.h's.
 
 // Returns bytes read in one of the platform's code pages as UTF-16.
 using CodePageDecode = std::u16string (*)(std::string_view bytes);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Utf8.h"
+
 namespace {
 
 // MAX_PATH, its terminating NUL included.

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConsoleText.h"
+#include "Utf8.h"
+
+namespace {
+
+TEST(Utf8Test, WellFormedAndIncompleteSequences) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::size_t tail;
+  } kTexts[] = {
+      {"Empty", "", true, 0},
+      {"Ascii", "Tide Golem", true, 0},
+      {"TwoThreeAndFourBytes", "J\xC3\xB6tun \xE7\x82\x8E \xF0\x9F\x83\x8F",
+       true, 0},
+      {"Bom", "\xEF\xBB\xBFTide Golem", true, 0},
+      {"LargestCodePoint", "\xF4\x8F\xBF\xBF", true, 0},
+      {"AnsiByte", "J\xF6tun", false, 0},
+      {"LoneContinuation", "\x80", false, 0},
+      {"OverlongTwoBytes", "\xC0\x80", false, 0},
+      {"OverlongC1", "\xC1\xBF", false, 0},
+      {"OverlongThreeBytes", "\xE0\x9F\xBF", false, 0},
+      {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", false, 0},
+      {"Surrogate", "\xED\xA0\x80", false, 0},
+      {"AboveLargestCodePoint", "\xF4\x90\x80\x80", false, 0},
+      {"ByteF5", "\xF5\x80\x80\x80", false, 0},
+      {"ByteFF", "\xFF", false, 0},
+      {"LeadThenAscii", "\xC3(", false, 0},
+      {"ThirdByteNotContinuation", "\xE2\x82\xC3", false, 1},
+      {"FourthByteNotContinuation", "\xF0\x9F\x83(", false, 0},
+      {"EndsInsideTwoBytes", "J\xC3", false, 1},
+      {"EndsInsideThreeBytes", "a\xE7\x82", false, 2},
+      {"EndsInsideFourBytes", "\xF0\x9F\x83", false, 3},
+      {"EndsInsideSurrogate", "\xED\xA0", false, 0},
+      {"EndsInsideOverlong", "\xE0\x80", false, 0},
+      {"EndsInsideAboveLargest", "\xF4\x90", false, 0},
+      {"ContinuationsOnly", "a\x80\x80\x80", false, 0},
+  };
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    EXPECT_EQ(IsUtf8(text.bytes), text.utf8);
+    EXPECT_EQ(IncompleteUtf8Tail(text.bytes), text.tail);
+  }
+}
+
+TEST(Utf8Test, TwoByteTextsAreUtf8ExactlyWhenTheStandardSaysSo) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string bytes = {static_cast<char>(first),
+                                 static_cast<char>(second)};
+      const bool ascii = first < 0x80 && second < 0x80;
+      const bool pair =
+          0xC2 <= first && first <= 0xDF && 0x80 <= second && second <= 0xBF;
+      ASSERT_EQ(IsUtf8(bytes), ascii || pair) << first << " " << second;
+    }
+  }
+}
+
+TEST(Utf8Test, CutFallsBeforeACharacterItWouldSplit) {
+  const struct {
+    const char* name;
+    std::string head;
+    std::string next;
+    std::size_t keep;
+  } kCuts[] = {
+      {"Ascii", "Tide", " Golem", 4},
+      {"EmptyHead", "", "Tide", 0},
+      {"CharacterEndsAtTheCut", "J\xC3\xB6", "tun", 3},
+      {"TwoBytesSplit", "J\xC3", "\xB6tun", 1},
+      {"ThreeBytesSplitAfterOne", "a\xE2", "\x82\xAC", 1},
+      {"ThreeBytesSplitAfterTwo", "a\xE2\x82", "\xAC", 1},
+      {"FourBytesSplitAfterOne", "a\xF0", "\x9F\x83\x8F", 1},
+      {"FourBytesSplitAfterThree", "a\xF0\x9F\x83", "\x8F", 1},
+      {"OnlyThreeBytesOfNextLookedAt", "a\xF0", "\x9F\x83\x8Fxyz", 1},
+      {"NextEndsTooSoon", "a\xE2", "\x82", 2},
+      {"NothingNext", "a\xC3", "", 2},
+      {"NextNotAContinuation", "a\xC3", "(", 2},
+      {"ThirdByteNotAContinuation", "a\xE2\x82", "\xC3", 3},
+      {"FourthByteNotAContinuation", "a\xF0\x9F\x83", "A", 4},
+      {"Surrogate", "a\xED", "\xA0\x80", 2},
+      {"Overlong", "a\xE0", "\x80\x80", 2},
+      {"AboveLargestCodePoint", "a\xF4", "\x90\x80\x80", 2},
+      {"AnsiLeadByte", "Caf\xE9", " Royale", 4},
+      {"AnsiBeforeTheSplit", "J\xF6tun \xC3", "\xA9", 7},
+      {"StrayContinuationBeforeTheSplit", "a\x80\xC3", "\xA9", 3},
+  };
+  for (const auto& cut : kCuts) {
+    SCOPED_TRACE(cut.name);
+    EXPECT_EQ(CutBeforeSplitCharacter(cut.head, cut.next), cut.keep);
+  }
+}
+
+TEST(Utf8Test, ConvertsToUtf16) {
+  EXPECT_EQ(Utf8ToUtf16(""), u"");
+  EXPECT_EQ(Utf8ToUtf16("J\xC3\xB6tun Brute"), u"J\u00F6tun Brute");
+  EXPECT_EQ(Utf8ToUtf16("\xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C"),
+            u"\u708E\u306E\u7ADC");
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x83\x8F"), u"\U0001F0CF");
+  EXPECT_EQ(Utf8ToUtf16("\xEF\xBB\xBFx"), u"\uFEFFx");
+}
+
+// Every scalar value goes from UTF-16 to UTF-8 and back unchanged, and each
+// proper prefix of its UTF-8 is an incomplete tail.
+TEST(Utf8Test, EveryCodePointRoundTrips) {
+  for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+    if (0xD800 <= code && code < 0xE000) continue;
+    std::u16string units;
+    if (code < 0x10000) {
+      units += static_cast<char16_t>(code);
+    } else {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+    ConsoleInputEncoder encoder;
+    // The final x takes a held carriage return out.
+    std::string utf8 = encoder.Encode(units + u"x");
+    utf8.pop_back();
+    ASSERT_TRUE(IsUtf8(utf8)) << std::hex << "U+" << code;
+    ASSERT_EQ(Utf8ToUtf16(utf8), units) << std::hex << "U+" << code;
+    for (std::size_t length = 1; length < utf8.size(); ++length) {
+      const std::string prefix = "a" + utf8.substr(0, length);
+      ASSERT_FALSE(IsUtf8(prefix)) << std::hex << "U+" << code;
+      ASSERT_EQ(IncompleteUtf8Tail(prefix), length) << std::hex << "U+" << code;
+    }
+  }
+}
+
+}  // namespace
