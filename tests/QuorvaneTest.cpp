@@ -290,10 +290,12 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + kNotFound,
 #endif
      {{"gg.txt", "Tide Golem\n"}}},
+    // Decks under both the whole name and its first 4096 bytes: neither is
+    // opened.
     {"NameOf4097BytesIsNotFound",
-     NameOfLength(4097) + "\nwisp.txt\nq\n",
+     NameOfLength(4096) + "x\nwisp.txt\nq\n",
      kBanner + kFirstPrompt + kNotFound,
-     {{"g.txt", "Tide Golem\n"}}},
+     {{"gg.txt", "Tide Golem\n"}, {"gg.txtx", "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,
