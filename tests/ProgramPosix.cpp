@@ -1,5 +1,6 @@
 // The runs of the program on POSIX systems: a forked child, its standard
 // streams set up as the run asks, then the program executed.
+
 #include "Program.h"
 
 #include <fcntl.h>
