@@ -63,9 +63,10 @@ Session ParseSession(const std::vector<std::string>& lines) {
   bool elided = false;
   for (const std::string& line : lines) {
     bool prompt = false;
-    for (const std::string& text : kPrompts) {
-      if (StartsWith(line, text)) {
-        session.parts.push_back({line.substr(text.size()), {}, {}, true});
+    for (const std::string& shownPrompt : kPrompts) {
+      if (StartsWith(line, shownPrompt)) {
+        session.parts.push_back(
+            {line.substr(shownPrompt.size()), {}, {}, true});
         prompt = true;
         elided = false;
       }
