@@ -10,7 +10,8 @@ class Card {
   explicit Card(std::string cardName);
   Card(const Card&) = delete;  // A card is moved by relinking, never copied.
   Card& operator=(const Card&) = delete;
-  // Virtual by design, as callers release cards through it; no subclass.
+  // Virtual, though nothing derives from a card: the design releases every
+  // card through a virtual destructor.
   virtual ~Card();
 
   std::string name;  // Bytes exactly as read; may be empty.

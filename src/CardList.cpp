@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -47,7 +48,8 @@ class DeckLineReader {
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
-  Result ended_ = Result::kLine;
+  // How the source ended, once it has: kEnd or kError. Until then nothing.
+  std::optional<Result> ended_;
 };
 
 DeckLineReader::Result DeckLineReader::Next(std::string& name) {
@@ -105,11 +107,11 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
 }
 
 DeckLineReader::Result DeckLineReader::Refill() {
-  if (ended_ != Result::kLine) return ended_;
+  if (ended_) return *ended_;
   const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
   if (got <= 0) {
     ended_ = got == 0 ? Result::kEnd : Result::kError;
-    return ended_;
+    return *ended_;
   }
   begin_ = buffer_.data();
   end_ = begin_ + got;
@@ -122,7 +124,7 @@ CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 
 CardList::~CardList() { DeleteCards(head); }
 
-// By value, though only read: callers rely on this signature.
+// By value, though only read, as the header says.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
   // No file name holds a NUL; the C library would open a shorter name.

@@ -31,16 +31,15 @@ class CardList {
   explicit CardList(std::int32_t playerIndex);
   CardList(const CardList&) = delete;  // Two owners would free each card twice.
   CardList& operator=(const CardList&) = delete;
-  // Releases the chain from head. Virtual by design, as callers release lists
-  // through it; no subclass.
+  // Releases the chain from head. Virtual, though nothing derives from a
+  // list: the design releases every list through a virtual destructor.
   virtual ~CardList();
 
   // Reads the file named fileName into the list as ReadCards reads a source,
   // with the same output to out, and returns ReadCards's result. Returns -1
   // at once, printing nothing and leaving the list unchanged, when the file
-  // cannot be opened: a missing file, a name holding a NUL, the file that is
-  // standard output itself. A directory gives the same, whether the platform
-  // refuses to open it (Windows) or opens it and fails its first read (POSIX).
+  // cannot be opened (a name holding a NUL, or any name DeckFile does not
+  // open). Takes the name by value, as the design's signature has it.
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 

@@ -47,7 +47,8 @@ class DeckFile {
   // name in which it opens. A file, pipe or FIFO that is standard output
   // itself is not opened: the program would read its own echo for ever, or
   // wait for ever on a pipe whose writer it is. A terminal and standard
-  // input open as any deck does.
+  // input open as any deck does. A directory is no deck either way: Windows
+  // refuses to open it; POSIX opens it, and its first Read fails.
   // REQUIRES: fileName holds no NUL.
   explicit DeckFile(const std::string& fileName);
   DeckFile(const DeckFile&) = delete;

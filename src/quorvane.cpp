@@ -63,32 +63,34 @@ bool ReadFileName(std::streambuf& in, std::string& word, bool atInputStart) {
   return fits;
 }
 
-// Asks for one player's deck, reads it into deck and shuffles its cards into
-// shuffled, which then holds them all. Returns false when the run ends here:
-// the deck was not found, or standard output failed.
-bool TakeDeck(const char* prompt, std::int32_t player,
-              std::unique_ptr<CardList>& deck,
-              std::unique_ptr<CardList>& shuffled) {
+// Asks for one player's deck and reads it into deck. Returns true when the
+// deck was accepted; false when the run ends here: the deck was not found,
+// or standard output failed.
+bool ReadDeck(const char* prompt, CardList& deck) {
   std::cout << prompt << std::flush;
   if (!std::cout) return false;
   std::string fileName;
   // The first player's name is the first thing read.
-  const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName, player == 0);
-  deck = std::make_unique<CardList>(player);
-  if (!nameFits || deck->ReadRawDeck(fileName) != 0) {
+  const bool nameFits =
+      ReadFileName(*std::cin.rdbuf(), fileName, deck.player == 0);
+  if (!nameFits || deck.ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
     if (std::cout) HoldWindowForReading();
     return false;
   }
   std::cout << "  --Deck accepted" << std::endl;
-  if (!std::cout) return false;
+  return static_cast<bool>(std::cout);
+}
 
-  shuffled = std::make_unique<CardList>(player);
+// Shuffles the cards of deck, seeded by the calendar clock, into a new list
+// of the same player, which then holds them all; deck is left empty.
+std::unique_ptr<CardList> ShuffleDeck(CardList& deck) {
+  auto shuffled = std::make_unique<CardList>(deck.player);
   const auto seed = static_cast<int>(std::time(nullptr));
-  shuffled->head = CardList::ShuffleList(deck->head, seed, deck->count);
-  deck->head = nullptr;
-  deck->tail = nullptr;
-  return true;
+  shuffled->head = CardList::ShuffleList(deck.head, seed, deck.count);
+  deck.head = nullptr;
+  deck.tail = nullptr;
+  return shuffled;
 }
 
 // Reads lines until one is exactly "q", holding only the first bytes of
@@ -121,15 +123,13 @@ void WaitForQuit() {
 // script needs to know, and returns 1. When both failed the write error is
 // told: it is the one that lost the transcript.
 int ExitStatus() {
-  if (!std::cout) {
-    WriteErrorLine("quorvane: write error: " + OutputError() + "\n");
+  const auto fail = [](const char* what, const std::string& reason) {
+    WriteErrorLine(std::string("quorvane: ") + what + ": " + reason + "\n");
     return 1;
-  }
+  };
+  if (!std::cout) return fail("write error", OutputError());
   const std::string inputError = InputError();
-  if (!inputError.empty()) {
-    WriteErrorLine("quorvane: read error: " + inputError + "\n");
-    return 1;
-  }
+  if (!inputError.empty()) return fail("read error", inputError);
   return 0;
 }
 
@@ -145,9 +145,16 @@ int main() {
   std::unique_ptr<CardList> firstShuffled;
   std::unique_ptr<CardList> secondDeck;
   std::unique_ptr<CardList> firstDeck;
-  if (std::cout && TakeDeck("Mishra's deck: ", 0, firstDeck, firstShuffled) &&
-      TakeDeck("Urza's deck: ", 1, secondDeck, secondShuffled)) {
-    WaitForQuit();
-  }
+  if (!std::cout) return ExitStatus();
+
+  firstDeck = std::make_unique<CardList>(0);
+  if (!ReadDeck("Mishra's deck: ", *firstDeck)) return ExitStatus();
+  firstShuffled = ShuffleDeck(*firstDeck);
+
+  secondDeck = std::make_unique<CardList>(1);
+  if (!ReadDeck("Urza's deck: ", *secondDeck)) return ExitStatus();
+  secondShuffled = ShuffleDeck(*secondDeck);
+
+  WaitForQuit();
   return ExitStatus();
 }

@@ -1,5 +1,6 @@
 // The runs of the program on POSIX systems: a forked child, its standard
 // streams set up as the run asks, then the program executed.
+
 #include "Program.h"
 
 #include <fcntl.h>
@@ -62,12 +63,14 @@ struct Ends {
     if (read >= 0) close(read);
     if (write >= 0) close(write);
   }
-  int Take(int& end) {
-    const int fd = end;
-    end = -1;
-    return fd;
-  }
 };
+
+// Returns the descriptor held in end, which then holds none.
+int Take(int& end) {
+  const int fd = end;
+  end = -1;
+  return fd;
+}
 
 void MakePipe(Ends& ends, const char* what) {
   int fds[2];
@@ -221,13 +224,13 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   }
   if (pid_ == 0) BecomeProgram(dir, streams, outPath_, errPath_, child, argv);
   // The child's ends close with their Ends; the test keeps its own.
-  input_ = input.Take(input.write);
+  input_ = Take(input.write);
   if (terminal >= 0) {
     close(input_);
     input_ = terminal;
   }
-  output_ = output.Take(output.read);
-  errors_ = errors.Take(errors.read);
+  output_ = Take(output.read);
+  errors_ = Take(errors.read);
 }
 
 std::vector<std::string> Program::ErrorWrites() {

@@ -1,4 +1,6 @@
 // The runs of the program on Windows: a child process with inherited handles.
+#include "Program.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
@@ -8,8 +10,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-
-#include "Program.h"
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
