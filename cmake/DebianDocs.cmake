@@ -32,7 +32,8 @@ License: Expat
 # The section of CHANGELOG.md headed "## <version>", up to the next heading,
 # as a native package's changelog entry: each paragraph an item "  * ", each
 # list entry under it "    - ", continuation lines indented to match, and
-# the bold run-in titles plain. The text is worked on whole, not as a list:
+# the bold run-in titles plain; all of it, the parts the Windows zip leaves
+# out included. The text is worked on whole, not as a list:
 # it holds semicolons.
 file(READ "${SOURCE_DIR}/CHANGELOG.md" text)
 string(REPLACE "." "[.]" versionPattern "${VERSION}")
@@ -46,6 +47,8 @@ string(SUBSTRING "${text}" ${start} -1 entry)
 string(FIND "${entry}" "\n## " end)
 string(SUBSTRING "${entry}" 0 ${end} entry)
 string(STRIP "${entry}" entry)
+# The lines that mark what the Windows zip's changelog leaves out.
+string(REGEX REPLACE "\n<!--[^\n]*-->" "" entry "${entry}")
 string(REPLACE "**" "" entry "\n\n${entry}")
 string(REGEX REPLACE "\n  ([^ \n])" "\n      \\1" entry "${entry}")
 string(REGEX REPLACE "\n- " "\n    - " entry "${entry}")

@@ -48,7 +48,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
 if(WIN32)
   # Unpacked into a folder of the user's choice and started from there: the
   # program at the top, the decks beside it, and texts that Notepad shows:
-  # the README's Windows part, the manual, the changelog and the licence.
+  # a README of its own, the manual, the changelog and the licence.
   # Text files get CR-LF: Notepad before Windows 10 shows a file of bare line
   # feeds as one line.
   find_program(QUORVANE_GROFF groff REQUIRED)
@@ -59,7 +59,7 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
       -D VERSION=${PROJECT_VERSION} -D GROFF=${QUORVANE_GROFF}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/WindowsTexts.cmake
-    DEPENDS README.md CHANGELOG.md man/quorvane.6 cmake/README.txt.in
+    DEPENDS CHANGELOG.md man/quorvane.6 cmake/README.txt.in
       cmake/WindowsTexts.cmake
     COMMENT "Writing the zip's README, manual and changelog")
   add_custom_target(quorvane_windows_texts ALL

@@ -1,7 +1,8 @@
-# Writes the texts of the Windows zip into the current directory, for
-# Notepad: README.txt, the introduction and the "On Windows" section of
-# README.md set in cmake/README.txt.in; MANUAL.txt, the man page as groff
-# renders it for a terminal; CHANGELOG.txt, a copy of CHANGELOG.md. Each
+# Writes the texts of the Windows zip into the current directory, plain
+# text for Notepad: README.txt, cmake/README.txt.in, a Windows player's own
+# short text; MANUAL.txt, the man page as groff renders it for a terminal,
+# neither hyphenated nor justified; CHANGELOG.txt, CHANGELOG.md without its
+# Markdown marks and without the parts it marks as not for the zip. Each
 # gets CR-LF line ends, which Notepad before Windows 10 needs to show lines,
 # and a UTF-8 byte order mark, without which it takes UTF-8 for the ANSI
 # code page. Run with cmake -P; the caller passes SOURCE_DIR, VERSION and
@@ -13,39 +14,32 @@ function(write_windows_text name text)
   file(WRITE "${name}" "${bom}${text}")
 endfunction()
 
-# Returns in out the text of readme from the end of the first begin to the
-# next end, or to its end, without the white space around it.
-function(readme_part out readme begin end)
-  string(FIND "${readme}" "${begin}" from)
-  if(from EQUAL -1)
-    message(FATAL_ERROR "README.md has no \"${begin}\"")
-  endif()
-  string(LENGTH "${begin}" length)
-  math(EXPR from "${from} + ${length}")
-  string(SUBSTRING "${readme}" ${from} -1 rest)
-  string(FIND "${rest}" "${end}" to)  # -1, the rest, when there is none.
-  string(SUBSTRING "${rest}" 0 ${to} part)
-  string(STRIP "${part}" part)
-  set(${out} "${part}" PARENT_SCOPE)
-endfunction()
-
+configure_file("${SOURCE_DIR}/cmake/README.txt.in" README.txt.lf @ONLY)
 # file(READ) drops the carriage return before a line feed, so each text
 # reads the same on any checkout.
-file(READ "${SOURCE_DIR}/README.md" readme)
-readme_part(INTRO "${readme}" "# Quorvane\n" "\n## ")
-readme_part(WINDOWS "${readme}" "\n## On Windows\n" "\n## ")
-configure_file("${SOURCE_DIR}/cmake/README.txt.in" README.txt.lf @ONLY)
 file(READ README.txt.lf text)
 file(REMOVE README.txt.lf)
 write_windows_text(README.txt "${text}")
 
 # -P-cbu: plain letters, neither the escapes of a terminal's bold and
-# underline nor backspaced overstrikes; -rHY=0: no word is broken at a line's
-# end. Hyphens and minus signs become ASCII ones, which any font shows and a
+# underline nor backspaced overstrikes. Lines are set ragged and no word is
+# broken at a line's end, nor a compound at its hyphen: justified, a line
+# would widen a quoted message's runs of spaces, which the program prints as
+# they stand. -rHY=0 and -dAD=l are how groff 1.23's man macros take that;
+# the requests after .TH tell older ones, which take neither.
+# Hyphens and minus signs become ASCII ones, which any font shows and a
 # command copied from the page needs.
+file(READ "${SOURCE_DIR}/man/quorvane.6" page)
+string(REGEX REPLACE "(\n[.]TH [^\n]*\n)"
+  "\\1.ad l\n.hy 0\n.cflags 0 - \\\\[hy] \\\\[em] \\\\-\n" page "${page}")
+if(NOT page MATCHES "\n[.]ad l\n")
+  message(FATAL_ERROR "the man page has no .TH line")
+endif()
+file(WRITE MANUAL.roff "${page}")
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rHY=0 "${SOURCE_DIR}/man/quorvane.6"
+  COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rHY=0 -dAD=l MANUAL.roff
   RESULT_VARIABLE failed OUTPUT_VARIABLE manual)
+file(REMOVE MANUAL.roff)
 if(failed)
   message(FATAL_ERROR "groff could not render the man page: ${failed}")
 endif()
@@ -58,5 +52,19 @@ if(manual MATCHES "[${backspace}${escape}]")
 endif()
 write_windows_text(MANUAL.txt "${manual}")
 
+# The changelog as a player reads it: the parts between the lines
+# "<!-- Not in the Windows zip -->" and "<!-- End -->", matter for builders
+# and packagers, are left out; headings lose their #, strong text its **,
+# and code spans become quotations.
 file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
+string(REGEX REPLACE
+  "<!-- Not in the Windows zip -->\n([^<]|<[^!])*<!-- End -->\n\n?" ""
+  changelog "${changelog}")
+string(REGEX REPLACE "(^|\n)#+ " "\\1" changelog "${changelog}")
+string(REPLACE "**" "" changelog "${changelog}")
+string(REGEX REPLACE "`([^`]*)`" "\"\\1\"" changelog "${changelog}")
+if(changelog MATCHES "<!--|[*`#]|\\]\\(")
+  message(FATAL_ERROR "CHANGELOG.md holds Markdown that CHANGELOG.txt cannot "
+    "show: \"${CMAKE_MATCH_0}\"")
+endif()
 write_windows_text(CHANGELOG.txt "${changelog}")

@@ -6,6 +6,14 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// Bytes below this are characters of their own in every double-byte ANSI
+// code page (932, 936, 949 and 950), never a character's second byte.
+constexpr unsigned char kFirstTrailByte = 0x40;
+
+bool IsSingleInDoubleByte(char byte) {
+  return static_cast<unsigned char>(byte) < kFirstTrailByte;
+}
 
 bool IsHighSurrogate(char16_t unit) { return 0xD800 <= unit && unit < 0xDC00; }
 bool IsLowSurrogate(char16_t unit) { return 0xDC00 <= unit && unit < 0xE000; }
@@ -37,7 +45,7 @@ std::u16string ConsoleLineDecoder::Flush() {
 
 std::u16string ConsoleLineDecoder::Decode(std::string_view bytes) const {
   if (ansiIsDoubleByte_) {
-    return IsUtf8(bytes) ? Utf8ToUtf16(bytes) : decodeAnsi_(bytes);
+    return IsUtf8(bytes) ? Utf8ToUtf16(bytes) : DecodeDoubleByte(bytes);
   }
   std::u16string text;
   std::size_t at = 0;
@@ -53,6 +61,30 @@ std::u16string ConsoleLineDecoder::Decode(std::string_view bytes) const {
     at = end;
     while (end < bytes.size() && CharacterAt(bytes, end) == 0) ++end;
     if (end > at) text += decodeAnsi_(bytes.substr(at, end - at));
+    at = end;
+  }
+  return text;
+}
+
+std::u16string ConsoleLineDecoder::DecodeDoubleByte(
+    std::string_view bytes) const {
+  std::u16string text;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // Each run ends before a byte that no lead byte can take, so that a
+    // name cut after a lead byte takes neither the space nor the line feed
+    // that follows it. A run starts a name, or the line, where a deck's
+    // byte order mark stands.
+    if (bytes.substr(at, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+      text += kByteOrderMark;
+      at += kUtf8ByteOrderMark.size();
+    }
+    std::size_t end = at;
+    while (end < bytes.size() && !IsSingleInDoubleByte(bytes[end])) ++end;
+    if (end > at) text += decodeAnsi_(bytes.substr(at, end - at));
+    for (; end < bytes.size() && IsSingleInDoubleByte(bytes[end]); ++end) {
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[end]));
+    }
     at = end;
   }
   return text;

@@ -22,14 +22,18 @@ using CodePageDecode = std::u16string (*)(std::string_view bytes);
 // trace line naming a UTF-8 card and an ANSI card does, shows each card as
 // its own. A double-byte ANSI code page cannot be read a byte at a time, as
 // a byte after a lead byte may be ASCII: there a line that is UTF-8 is read
-// as UTF-8, and any other line as a whole through decodeAnsi.
+// as UTF-8, and any other line through decodeAnsi, in runs cut at each byte
+// below 0x40, which is a character of its own in every such code page. So a
+// lead byte that ends a name, as the cut after 39 bytes leaves one, takes
+// neither the space nor the line feed after it, and a UTF-8 byte order mark
+// that starts a run (the line, or a name after a space) stays U+FEFF.
 //
 // A flush in mid-line shows the part written so far, decoded the same way.
 // Nothing waits there for the rest of a character: the program flushes in
 // mid-line only after its prompts, which are ASCII. A card name can end
 // inside a character (a NUL cuts it anywhere), but a space or a line feed
 // follows every name the program prints, so no character spans two names
-// and such a byte shows through decodeAnsi.
+// and such a byte shows through decodeAnsi, on its own.
 class ConsoleLineDecoder {
  public:
   // ansiIsDoubleByte tells whether a character of the code page that
@@ -46,6 +50,9 @@ class ConsoleLineDecoder {
  private:
   // Returns the text of bytes, a line or the start of one.
   std::u16string Decode(std::string_view bytes) const;
+  // Returns the text of bytes that are not UTF-8, in a double-byte ANSI
+  // code page.
+  std::u16string DecodeDoubleByte(std::string_view bytes) const;
 
   CodePageDecode decodeAnsi_;
   bool ansiIsDoubleByte_;

@@ -49,3 +49,13 @@ std::u16string PathToOpen(std::u16string_view name,
   }
   return std::u16string(name);
 }
+
+std::vector<std::u16string> PathsToOpen(
+    std::string_view name, std::initializer_list<CodePageDecode> codePages,
+    FullPathOf fullPathOf) {
+  std::vector<std::u16string> paths;
+  for (const std::u16string& reading : NameReadings(name, codePages)) {
+    paths.push_back(PathToOpen(reading, fullPathOf(reading)));
+  }
+  return paths;
+}

@@ -30,4 +30,14 @@ std::vector<std::u16string> NameReadings(
 std::u16string PathToOpen(std::u16string_view name,
                           std::u16string_view fullPath);
 
+// Returns the full path of name, or an empty text when there is none.
+using FullPathOf = std::u16string (*)(std::u16string_view name);
+
+// Returns what a deck's open hands to the system for name, in the order to
+// try them: each of its NameReadings, as PathToOpen makes it from the full
+// path that fullPathOf gives.
+std::vector<std::u16string> PathsToOpen(
+    std::string_view name, std::initializer_list<CodePageDecode> codePages,
+    FullPathOf fullPathOf);
+
 #endif  // QUORVANE_DECKNAME_H_

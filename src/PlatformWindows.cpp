@@ -234,13 +234,14 @@ std::ptrdiff_t WriteRedirectedOutput(const char* bytes, std::size_t size) {
   return written;
 }
 
-// Returns the full path of name, or nothing when there is none.
-std::u16string FullPath(const std::wstring& name) {
-  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+// The full path of name as GetFullPathNameW makes it, or nothing.
+std::u16string FullPath(std::u16string_view name) {
+  const std::wstring wide = ToWide(name);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size == 0) return {};
   std::wstring full(size, L'\0');
   const DWORD length =
-      GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+      GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) return {};
   return {full.begin(), full.begin() + length};
 }
@@ -252,9 +253,8 @@ std::u16string FullPath(const std::wstring& name) {
 // opens wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own
 // commands ("dir /b", "echo") the console's code page.
 int DeckFile::Open(const std::string& fileName) {
-  for (const std::u16string& reading :
-       NameReadings(fileName, {DecodeAnsi, DecodeConsole})) {
-    const std::u16string path = PathToOpen(reading, FullPath(ToWide(reading)));
+  for (const std::u16string& path :
+       PathsToOpen(fileName, {DecodeAnsi, DecodeConsole}, FullPath)) {
     const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd >= 0) return fd;
   }

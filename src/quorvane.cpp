@@ -6,6 +6,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "Card.h"
 #include "CardList.h"
@@ -20,9 +21,11 @@ constexpr std::size_t kFileNameLimit = 4096;
 
 // Reads one white-space-delimited word from in into word, as operator>>
 // does: leading white space is skipped and the white space after the word
-// stays unread. Returns false when the word is longer than kFileNameLimit;
-// it is then read to its end without being held.
-bool ReadFileName(std::streambuf& in, std::string& word) {
+// stays unread. At the start of the input, a UTF-8 byte order mark is first
+// passed over: an editor saves a names file "with BOM", and the mark is no
+// part of the first name. Returns false when the word is longer than
+// kFileNameLimit; it is then read to its end without being held.
+bool ReadFileName(std::streambuf& in, std::string& word, bool atInputStart) {
   using Traits = std::streambuf::traits_type;
   const auto isSpace = [](Traits::int_type c) {
     return std::isspace(static_cast<unsigned char>(Traits::to_char_type(c))) !=
@@ -30,7 +33,23 @@ bool ReadFileName(std::streambuf& in, std::string& word) {
   };
   word.clear();
   Traits::int_type c = in.sgetc();
-  while (!Traits::eq_int_type(c, Traits::eof()) && isSpace(c)) c = in.snextc();
+  if (atInputStart) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t matched = 0;
+    while (
+        matched < kByteOrderMark.size() &&
+        Traits::eq_int_type(c, Traits::to_int_type(kByteOrderMark[matched]))) {
+      ++matched;
+      c = in.snextc();
+    }
+    // Bytes that began no whole mark begin the name.
+    if (matched < kByteOrderMark.size()) {
+      word = kByteOrderMark.substr(0, matched);
+    }
+  }
+  while (word.empty() && !Traits::eq_int_type(c, Traits::eof()) && isSpace(c)) {
+    c = in.snextc();
+  }
   bool fits = true;
   while (!Traits::eq_int_type(c, Traits::eof()) && !isSpace(c)) {
     if (word.size() < kFileNameLimit) {
@@ -51,7 +70,9 @@ bool ReadDeck(const char* prompt, CardList& deck) {
   std::cout << prompt << std::flush;
   if (!std::cout) return false;
   std::string fileName;
-  const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName);
+  // The first player's name is the first thing read.
+  const bool nameFits =
+      ReadFileName(*std::cin.rdbuf(), fileName, deck.player == 0);
   if (!nameFits || deck.ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
     if (std::cout) HoldWindowForReading();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,30 @@
 #include "TestSupport.h"
 
 namespace {
+
+// A stand-in for a double-byte code page such as 932: a lead byte takes the
+// byte after it, whatever it is, as a console's decoder does. A pair shows
+// as one kanji, and a pair that is no character, or a lead byte alone, as
+// the dot that code page 932 draws for one; every other byte as Latin-1.
+std::u16string DoubleByte(std::string_view bytes) {
+  const auto isLead = [](unsigned char byte) {
+    return (0x81 <= byte && byte <= 0x9F) || (0xE0 <= byte && byte <= 0xFC);
+  };
+  std::u16string units;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (!isLead(byte)) {
+      units += static_cast<char16_t>(byte);
+    } else if (++at < bytes.size() &&
+               0x40 <= static_cast<unsigned char>(bytes[at]) &&
+               bytes[at] != '\x7F') {
+      units += u'\u6F22';
+    } else {
+      units += u'\u30FB';
+    }
+  }
+  return units;
+}
 
 TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
   struct Write {
@@ -19,6 +44,7 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
     std::vector<Write> writes;
     std::vector<std::u16string> shown;  // After each write (and its flush).
     bool doubleByte = false;            // The ANSI code page's kind.
+    CodePageDecode decodeAnsi = Latin1;
   } kCases[] = {
       {"Utf8LineAsUtf8",
        {{"J\xC3\xB6tun Brute\n", false}},
@@ -76,10 +102,36 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
        {{"J\xC3\xB6tun\n", false}},
        {u"J\u00F6tun\n"},
        true},
+      // A name cut after a lead byte, as a long Shift-JIS card is.
+      {"DoubleByteLeadByteAtALineEndKeepsItsLineFeed",
+       {{"\x8A\xBF\x8A\n\x8A\xBF\n", false}},
+       {u"\u6F22\u30FB\n\u6F22\n"},
+       true,
+       DoubleByte},
+      {"DoubleByteLeadByteEndingANameKeepsBothSpaces",
+       {{"indexp: \x8A\xBF\x8A  index: \x8A\xBF\n", false}},
+       {u"indexp: \u6F22\u30FB  index: \u6F22\n"},
+       true,
+       DoubleByte},
+      {"DoubleByteTrailBytesThatAreAsciiStayPaired",
+       {{"\x95\x5C\x83\x41 \x8A\x7E\n", false}},
+       {u"\u6F22\u6F22 \u6F22\n"},
+       true,
+       DoubleByte},
+      {"DoubleByteBomBeforeAnsiIsOneCharacter",
+       {{"\xEF\xBB\xBF\x8A\xBF\n", false}},
+       {u"\uFEFF\u6F22\n"},
+       true,
+       DoubleByte},
+      {"DoubleByteBomOfANameInsideALine",
+       {{"indexp: \xEF\xBB\xBF\x8A\xBF  index: \xEF\xBB\xBF\x8A\xBF\n", true}},
+       {u"indexp: \uFEFF\u6F22  index: \uFEFF\u6F22\n"},
+       true,
+       DoubleByte},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ConsoleLineDecoder decoder(Latin1, c.doubleByte);
+    ConsoleLineDecoder decoder(c.decodeAnsi, c.doubleByte);
     std::vector<std::u16string> shown;
     for (const auto& write : c.writes) {
       shown.push_back(decoder.Write(write.bytes));

@@ -73,4 +73,24 @@ TEST(PathToOpenTest, LongFullPathsTakeTheExtendedForm) {
   }
 }
 
+// A working directory deep enough that any name in it needs the extended
+// form, and one where none does.
+std::u16string InDeepFolder(std::u16string_view name) {
+  return u"C:\\" + std::u16string(256, u'd') + u"\\" + std::u16string(name);
+}
+std::u16string InShortFolder(std::u16string_view name) {
+  return u"C:\\" + std::u16string(name);
+}
+
+TEST(PathsToOpenTest, EachReadingInTheFormItsFullPathNeeds) {
+  const std::u16string deep = InDeepFolder(u"");
+  EXPECT_EQ(PathsToOpen("J\xC3\xB6tun.txt", {Latin1}, InDeepFolder),
+            (std::vector<std::u16string>{
+                u"\\\\?\\" + deep + u"J\u00F6tun.txt",
+                u"\\\\?\\" + deep + u"J\u00C3\u00B6tun.txt"}));
+  EXPECT_EQ(PathsToOpen("J\xC3\xB6tun.txt", {Latin1}, InShortFolder),
+            (std::vector<std::u16string>{u"J\u00F6tun.txt",
+                                         u"J\u00C3\u00B6tun.txt"}));
+}
+
 }  // namespace

@@ -126,17 +126,58 @@ if(WINDOWS)
     file(READ "${PREFIX}/${name}" text)
     string(REPLACE "${bom}" "" ${name} "${text}")
   endforeach()
+  # ---- Plain texts for Notepad (README.txt, CHANGELOG.txt, MANUAL.txt) ----
+  foreach(name README.txt CHANGELOG.txt MANUAL.txt)
+    string(REPLACE "\r" "" ${name} "${${name}}")
+  endforeach()
+  # Notepad shows Markdown's marks as they are.
+  foreach(name README.txt CHANGELOG.txt)
+    if(${name} MATCHES "`|[*][*]|(^|\n)#|\\]\\(|<!--")
+      message(FATAL_ERROR "${name} holds Markdown: \"${CMAKE_MATCH_0}\"")
+    endif()
+  endforeach()
+  # The changelog's releases are there; what it marks as not for the zip,
+  # builders' and packagers' matter, is not. Compared without quotes and
+  # marks, which the changelog's plain text changes.
   file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
-  if(NOT CHANGELOG.txt STREQUAL changelog)
-    message(FATAL_ERROR "CHANGELOG.txt is not a copy of CHANGELOG.md")
+  if(NOT changelog MATCHES "\n## ([^\n]*)\n")
+    message(FATAL_ERROR "CHANGELOG.md has no release heading")
   endif()
-  # The README points to what the zip holds, never to a file of the sources.
-  list(TRANSFORM texts PREPEND "`" OUTPUT_VARIABLE named)
-  list(TRANSFORM named APPEND "`")
-  expect_all_in(README.txt ${named})
+  expect_all_in(CHANGELOG.txt "\n${CMAKE_MATCH_1}\n")
+  string(REGEX MATCHALL "<!-- Not in the Windows zip -->\n[^\n]+" leftOut
+    "${changelog}")
+  if(NOT leftOut)
+    message(FATAL_ERROR "CHANGELOG.md marks nothing as not for the zip")
+  endif()
+  string(REGEX REPLACE "[*`\"]" "" bare "${CHANGELOG.txt}")
+  foreach(line IN LISTS leftOut)
+    string(REGEX REPLACE "^[^\n]*\n[- ]*" "" line "${line}")
+    string(REGEX REPLACE "[*`\"]" "" line "${line}")
+    string(FIND "${bare}" "${line}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "CHANGELOG.txt holds \"${line}\", not for the zip")
+    endif()
+  endforeach()
+  # The README names what the zip holds, never a file of the sources.
+  expect_all_in(README.txt ${texts})
   if(README.txt MATCHES "[.]md|man -l|man/")
     message(FATAL_ERROR "README.txt points to ${CMAKE_MATCH_0}, not in the zip")
   endif()
+  # No word is broken at a line's end, by hyphenation or at its own hyphen.
+  if(MANUAL.txt MATCHES "[A-Za-z]-\n")
+    message(FATAL_ERROR "MANUAL.txt breaks a word at a line's end: "
+            "\"${CMAKE_MATCH_0}\"")
+  endif()
+  # Lines are not justified: runs of spaces between words stand only where
+  # the program prints them, as in the trace's "  index: ", and a quoted
+  # message keeps its own two leading spaces.
+  string(REPLACE ";" "," flat "${MANUAL.txt}")  # No list separators.
+  string(REGEX MATCHALL "[^\n]*[a-z,]  +[a-z][^\n]*" spread "${flat}")
+  list(FILTER spread EXCLUDE REGEX "  index: ")
+  if(spread OR MANUAL.txt MATCHES "“   ")
+    message(FATAL_ERROR "MANUAL.txt is justified: ${spread}${CMAKE_MATCH_0}")
+  endif()
+  # ---- End of the plain texts ----
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)
   string(ASCII 27 escape)

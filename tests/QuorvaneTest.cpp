@@ -191,6 +191,25 @@ const RunCase kRuns[] = {
     {"EndOfInputAtFirstQuitLine", "golem.txt\nwisp.txt", kFullRun},
     {"EndOfInputAfterSecondName", "golem.txt\nwisp.txt\n", kFullRun},
     {"OnlyWhiteSpaceInput", " \n\t\r\n\n", kBanner + kFirstPrompt + kNotFound},
+    // Only a byte order mark that opens the input is passed over, as a names
+    // file saved "with BOM" has one; a deck's stays its first card's.
+    {"ByteOrderMarkOpeningTheInputIsNoPartOfTheName",
+     "\xEF\xBB\xBFgolem.txt\r\nbom.txt\r\nq\r\n",
+     kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt +
+         OneCardDeck("\xEF\xBB\xBF"
+                     "Ash Veil"),
+     {{"bom.txt",
+       "\xEF\xBB\xBF"
+       "Ash Veil\n"}}},
+    {"ByteOrderMarkAloneOnTheFirstLine",
+     "\xEF\xBB\xBF\ngolem.txt\nwisp.txt\nq\n", kFullRun},
+    {"ByteOrderMarkBeforeTheSecondNameStaysInIt",
+     "golem.txt\n\xEF\xBB\xBFwisp.txt\nq\n",
+     kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt +
+         OneCardDeck("Ash Veil"),
+     {{"\xEF\xBB\xBFwisp.txt", "Ash Veil\n"}}},
+    {"PartOfAByteOrderMarkStaysInTheName", "\xEF\xBBgolem.txt\n",
+     kBanner + kFirstPrompt + kNotFound},
     // Cut at the NUL, the name would open golem.txt.
     {"NulInFileNameIsNotFound", std::string("golem.txt\0.bak wisp.txt\n", 24),
      kBanner + kFirstPrompt + kNotFound},
@@ -271,10 +290,12 @@ const RunCase kRuns[] = {
      kBanner + kFirstPrompt + kNotFound,
 #endif
      {{"gg.txt", "Tide Golem\n"}}},
+    // Decks under both the whole name and its first 4096 bytes: neither is
+    // opened.
     {"NameOf4097BytesIsNotFound",
-     NameOfLength(4097) + "\nwisp.txt\nq\n",
+     NameOfLength(4096) + "x\nwisp.txt\nq\n",
      kBanner + kFirstPrompt + kNotFound,
-     {{"g.txt", "Tide Golem\n"}}},
+     {{"gg.txt", "Tide Golem\n"}, {"gg.txtx", "Tide Golem\n"}}},
 };
 
 class RunTest : public QuorvaneTest,

@@ -23,6 +23,19 @@ printf 'Fr\xEAne Sentinel\n' >"$dir/ansi.txt"  # ANSI: 0xEA is e-circumflex.
 # One line each in UTF-8 and ANSI, as two files joined or two editors make.
 printf 'J\xC3\xB6tun Fr\xEAne\r\n' >"$dir/mixed.txt"
 printf '\xEF\xBB\xBFAlpha Fr\xEAne\r\n' >"$dir/bomansi.txt"
+printf 'Jarl Gr\xC3\xADmr\n' >"$dir/Čaroděj.txt"
+# Decks of a Japanese Windows, in Shift-JIS (code page 932). The first card
+# is cut after 39 bytes, inside a character: its last byte is a lead byte.
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t SHIFT_JIS; }
+long_card=炎の竜と氷の狼の長い名前のカードです十字軍
+{ sjis "$long_card" && printf '\r\n' && sjis 氷の巨人; } >"$dir/long.txt"
+sjis "$long_card" >"$dir/longone.txt"
+# One line of UTF-8 and Shift-JIS; and a UTF-8 byte order mark before
+# Shift-JIS, as two editors make them.
+{ printf 'J\xC3\xB6tun ' && sjis 氷の巨人; } >"$dir/mixed932.txt"
+{ printf '\xEF\xBB\xBF' && sjis 氷河の番犬 && printf '\r\n'; } >"$dir/bom932.txt"
+# A names file saved as UTF-8 "with BOM".
+printf '\xEF\xBB\xBFbom932.txt\r\n炎の竜.txt\r\n' >"$dir/bomnames.txt"
 
 # Starts a run, ending any earlier one. With susp undefined the pane's
 # terminal hands Ctrl-Z to the console instead of stopping the program.
@@ -31,6 +44,16 @@ start() {
   rm -f "$dir/status"
   tmux -L "$socket" new-session -d -s run -x 100 -y 50 \
     "cd '$dir' && stty susp undef && $*; echo \$? >status; sleep 600"
+}
+# Prints the words that start Wine as on a Japanese Windows, whose ANSI and
+# OEM code pages are 932; the locale is made in the scratch folder.
+japanese_wine() {
+  if [ ! -d "$dir/locale" ]; then
+    mkdir "$dir/locale"
+    localedef -i ja_JP -f UTF-8 "$dir/locale/ja_JP.UTF-8" ||
+      fail "no Japanese locale could be made"
+  fi
+  echo "LOCPATH='$dir/locale' LC_ALL=ja_JP.UTF-8 $wine"
 }
 keys() { tmux -L "$socket" send-keys -t run "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
@@ -65,6 +88,19 @@ expect_output() {
     sleep 0.1
   done
   fail "never written: '$1'; out.txt holds: $(cat "$dir/out.txt" 2>/dev/null)"
+}
+# As expect_line, for a line that matches the extended regular expression $1.
+expect_line_matching() {
+  for _ in $(seq 600); do
+    if pane | grep -qxE -- "$1"; then return 0; fi
+    if [ -e "$dir/status" ]; then
+      sleep 0.5
+      if pane | grep -qxE -- "$1"; then return 0; fi
+      break
+    fi
+    sleep 0.1
+  done
+  fail "never shown: a line matching '$1'"
 }
 expect_no_line() {
   if pane | grep -qxF -- "$1"; then fail "shown: '$1'"; fi
@@ -141,6 +177,50 @@ case "$case_name" in
     expect_line "Urza's deck:   --Deck not found"
     expect_exit_zero
     ;;
+  # After chcp, cmd pipes in the new code page: in 852, C-caron is 0xAC and
+  # e-caron 0xD8, which neither the ANSI nor the OEM code page reads so.
+  NamePipedAfterChcpOpens)
+    start "$wine" cmd /c "'chcp 852 >nul & echo Čaroděj.txt| quorvane.exe'"
+    expect_line "Jarl Grímr"
+    expect_line "Urza's deck:   --Deck not found"
+    expect_exit_zero
+    ;;
+  # On a Japanese Windows a UTF-8 line shows as UTF-8 and any other line
+  # whole in code page 932, the byte order mark undrawn either way.
+  Cp932ShowsEachLineWhole)
+    start "$(japanese_wine)" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "炎の竜.txt mixed932.txt"
+    expect_line "氷の巨人"
+    expect_line "indexp: 氷の巨人  index: 氷の巨人"
+    expect_line "Jﾃｶtun 氷の巨人"
+    expect_line "indexp: Jﾃｶtun 氷の巨人  index: Jﾃｶtun 氷の巨人"
+    type_line q
+    expect_exit_zero
+    ;;
+  # The long card's dangling lead byte shows as at most one dot and takes
+  # neither the line break nor a space.
+  Cp932LeadByteEndingACardTakesNothing)
+    start "$(japanese_wine)" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "long.txt longone.txt"
+    cut_card="炎の竜と氷の狼の長い名前のカードです十・?"
+    expect_line_matching "$cut_card"
+    expect_line "氷の巨人"
+    expect_line "WARNING: Deck size less than 40 cards"
+    expect_line_matching "indexp: $cut_card  index: $cut_card"
+    type_line q
+    expect_exit_zero
+    ;;
+  # A names file saved with a BOM opens its first deck, whose own BOM, on
+  # the whole-line path, is drawn nowhere.
+  Cp932ByteOrderMarksNotDrawnNorNamed)
+    start "$(japanese_wine)" quorvane.exe "<bomnames.txt"
+    expect_line "Mishra's deck: 氷河の番犬"
+    expect_line "indexp: 氷河の番犬  index: 氷河の番犬"
+    expect_line "Urza's deck: 氷の巨人"
+    expect_exit_zero
+    ;;
   # Alone on its console, as when double-clicked, a run that ends on a
   # missing deck asks for Enter. (Started by Wine from a Unix shell, it is
   # alone: the shell is no Windows process.)
@@ -194,3 +274,5 @@ case "$case_name" in
     exit 2
     ;;
 esac
+# Only a case that reached its end prints this, and CTest passes on it alone.
+echo "$case_name: every check held"
