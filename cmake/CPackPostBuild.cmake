@@ -3,21 +3,31 @@
 # the machine that made it; every time stays the SOURCE_DATE_EPOCH that
 # cmake/CPackProjectConfig.cmake set.
 #
-# The tarball lists its entries in the order the file system lists the
-# staged tree, which differs between file systems: GNU tar makes it again, in
-# name order. (The zip has the same order, but cmake's own zip writer stores
-# each file's access and change times, so it stays CPack's.)
+# TGZ: CPack's archive writer lists the staged tree in the order the file
+# system gives it, and before CMake 4.3 (CPACK_ARCHIVE_UID) with the uid of
+# whoever made it, so GNU tar makes the tarball again, in name order and
+# owned by root.
 #
-# The modes of the .deb's ar members follow the umask, and its
-# Installed-Size adds up directories at the size their file system gives
-# them: dpkg-deb builds it again from its own contents, with fixed member
-# modes, and the size is counted as dpkg-gencontrol counts it, KiB per file
-# rounded up and one per directory.
+# ZIP: the same order, but it stays CPack's: cmake's zip writer sets every
+# time it stores (modification, access, change) to SOURCE_DATE_EPOCH, which
+# zip(1) would not. Before CMake 4.3 it has the maker's uid and gid in each
+# entry's Unix extra field ("ux"), which perl makes root's, in place.
+#
+# DEB: CPack gives the .deb's ar members the modes the umask left and counts
+# each directory in Installed-Size at the size its file system gives it, so
+# dpkg-deb builds it again from its own contents, with fixed member modes and
+# the size counted as dpkg-gencontrol counts it: KiB per file rounded up and
+# one per directory.
 
 if(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(QUORVANE_TAR NAMES gtar tar REQUIRED)
   file(GLOB_RECURSE staged LIST_DIRECTORIES true RELATIVE
     "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
+  # CMake 4 writes the package inside the staged tree: it is no staged file.
+  foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    file(RELATIVE_PATH inside "${CPACK_TEMPORARY_DIRECTORY}" "${package}")
+    list(REMOVE_ITEM staged "${inside}")
+  endforeach()
   list(SORT staged)
   foreach(tgz IN LISTS CPACK_PACKAGE_FILES)
     string(REGEX REPLACE "[.]gz$" "" tar "${tgz}")
@@ -30,6 +40,16 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
     execute_process(COMMAND "${CPACK_QUORVANE_GZIP}" -9nf "${tar}"
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
+  return()
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  if(CMAKE_VERSION VERSION_LESS 4.3 AND CMAKE_HOST_UNIX)
+    find_program(QUORVANE_PERL perl REQUIRED)
+    execute_process(
+      COMMAND "${QUORVANE_PERL}" -0777 -pi -e
+        "s/ux\\x0b\\x00\\x01\\x04.{4}\\x04.{4}/ux\\x0b\\x00\\x01\\x04\\0\\0\\0\\0\\x04\\0\\0\\0\\0/gs"
+        ${CPACK_PACKAGE_FILES}
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   return()
 elseif(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -46,7 +66,7 @@ foreach(debPackage IN LISTS CPACK_PACKAGE_FILES)
 
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}"
     "${tree}/*")
-  set(size 0)
+  set(size 1)  # ./, the top folder, which dpkg counts as every other.
   foreach(entry IN LISTS entries)
     if(entry MATCHES "^DEBIAN(/|$)")
       continue()
@@ -62,8 +82,6 @@ foreach(debPackage IN LISTS CPACK_PACKAGE_FILES)
     control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
 
-  # Unpacking applied the umask to what it made.
-  execute_process(COMMAND chmod -R go-w "${tree}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(
     COMMAND "${QUORVANE_DPKG_DEB}" --root-owner-group -Zgzip -z9
             --build "${tree}" "${debPackage}"

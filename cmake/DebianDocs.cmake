@@ -1,5 +1,6 @@
 # Writes the .deb's copyright and changelog.gz into DOCS_DIR, from LICENSE and
-# from the release's own entry in CHANGELOG.md. Run with cmake -P when the
+# from the release's own entry in CHANGELOG.md: Debian requires both, and
+# CPack's DEB generator writes neither. Run with cmake -P when the
 # deb component is installed, by cpack or by cmake --install --component deb,
 # just before the two files are copied. The caller sets SOURCE_DIR,
 # DOCS_DIR, GIT (may be empty), GZIP, VERSION, MAINTAINER and UNDATED_EPOCH,

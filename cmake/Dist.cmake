@@ -1,8 +1,9 @@
 # The source release: writes TARBALL, the files of the commit checked out in
-# SOURCE_DIR under one top folder NAME/, and TARBALL.sha256 beside it. Only
-# what the commit holds goes in, so no build tree can; git archive gives every
-# entry the commit's time and fixed modes and owners, and writes that time
-# into cmake/source-date (.gitattributes) to date the packages built from the
+# SOURCE_DIR under one top folder NAME/, and TARBALL.sha256 beside it. git
+# archive takes only what the commit holds, so no build tree can go in; it
+# gives every entry the commit time, fixed owners and, with the pinned
+# tar.umask, 0644 files and 0755 folders and scripts; it writes that time into
+# cmake/source-date (.gitattributes) to date the packages built from the
 # release. gzip -n adds no time of its own, so one commit makes one tarball.
 # Run with cmake -P by the dist target; the caller sets SOURCE_DIR, GIT, GZIP,
 # NAME and TARBALL.
@@ -12,9 +13,16 @@ if(NOT GIT)
 endif()
 get_filename_component(tarballName "${TARBALL}" NAME)
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
-# Only this project's own repository: sources unpacked inside another one
-# are not at a commit of it.
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
+# An exported release stays the release it is, even where a packaging
+# repository has committed it; and sources unpacked inside another repository
+# are at no commit of this project's.
+quorvane_release_date("${SOURCE_DIR}" released)
+if(released)
+  message(FATAL_ERROR "dist makes the source release from a git clone of "
+    "Quorvane; ${SOURCE_DIR} is an exported release already "
+    "(cmake/source-date records its date), whatever repository holds it")
+endif()
 quorvane_own_repository("${SOURCE_DIR}" "${GIT}" ours)
 if(NOT ours)
   message(FATAL_ERROR "dist makes the source release from a git clone of "
@@ -31,15 +39,12 @@ if(NOT changed STREQUAL "")
     "${tarballName}, which holds commit ${commit}")
 endif()
 
+# git archive compresses through the command it is given.
 execute_process(
-  COMMAND ${ours} archive --format=tar "--prefix=${NAME}/" ${commit}
-  COMMAND "${GZIP}" -9n
-  OUTPUT_FILE "${TARBALL}.part"
-  RESULTS_VARIABLE results)
-if(NOT results STREQUAL "0;0")
-  file(REMOVE "${TARBALL}.part")
-  message(FATAL_ERROR "git archive | gzip failed: ${results}")
-endif()
+  COMMAND ${ours} -c "tar.tar.gz.command=\"${GZIP}\" -9n"
+          archive --format=tar.gz "--prefix=${NAME}/" -o "${TARBALL}.part"
+          ${commit}
+  COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${TARBALL}.part" "${TARBALL}")
 file(SHA256 "${TARBALL}" sum)
 # sha256sum's own format, so that sha256sum -c reads it.

@@ -86,8 +86,9 @@ else()
     COMMENT "Compressing the man page")
   add_custom_target(quorvane_man ALL DEPENDS quorvane.6.gz)
 
-  # strip leaves the compiler's identification in .comment, which nothing
-  # reads at run time.
+  # cmake --install --strip runs plain strip, which leaves the compiler's
+  # identification in .comment, read by nothing at run time; Debian's
+  # dh_strip removes it too.
   function(quorvane_install_program destination)
     install(TARGETS quorvane RUNTIME DESTINATION ${destination} ${ARGN})
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -159,6 +160,10 @@ deck below 40 cards and then shuffles it, printing every step at a steady
 pace. Three sample decks come with it.")
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
+# Every archive entry root's, whoever makes it (CMake 4.3 and later; before,
+# cmake/CPackPostBuild.cmake sees to it).
+set(CPACK_ARCHIVE_UID 0)
+set(CPACK_ARCHIVE_GID 0)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Unpacked into a prefix or a folder as it stands, without a second folder.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

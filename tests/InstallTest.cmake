@@ -1,10 +1,12 @@
 # Installs the build into a fresh prefix and checks the target platform's
 # layout, every file and no other: on Unix the plain prefix layout the
 # tarball holds, the program, its gzipped section 6 man page, the sample decks
-# and the licence where GNUInstallDirs puts them (the .deb's games layout is
-# checked by .ci/package); on Windows the flat folder the zip holds, the
-# program at the top, the decks in decks\, and README.txt, MANUAL.txt,
-# CHANGELOG.txt and LICENSE.txt.
+# and the licence where GNUInstallDirs puts them, and the .deb's games layout
+# that the deb component installs, with its copyright, changelog and
+# lintian's overrides; on Windows the flat folder the zip holds, the program
+# at the top, the decks in decks\, and README.txt, MANUAL.txt, CHANGELOG.txt
+# and LICENSE.txt. These are the packages' only lists: .ci/package checks
+# that each package holds what cmake --install installs.
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
@@ -47,20 +49,36 @@ foreach(deck ${deckNames})
   list(APPEND expected ${decks}/${deck})
 endforeach()
 
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}"
-          --prefix "${PREFIX}"
-  RESULT_VARIABLE failed OUTPUT_QUIET)
-if(failed)
-  message(FATAL_ERROR "cmake --install failed: ${failed}")
-endif()
-file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
-list(SORT installed)
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  list(JOIN installed "\n" installed)
-  list(JOIN expected "\n" expected)
-  message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
+# Installs into <prefix> with cmake --install's further arguments, and fails
+# unless the files there are <expected>'s, no more.
+function(expect_installed prefix expected)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}"
+            --prefix "${prefix}" ${ARGN}
+    RESULT_VARIABLE failed OUTPUT_QUIET)
+  if(failed)
+    message(FATAL_ERROR "cmake --install ${ARGN} failed: ${failed}")
+  endif()
+  file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
+  list(SORT installed)
+  list(SORT expected)
+  if(NOT installed STREQUAL expected)
+    list(JOIN installed "\n" installed)
+    list(JOIN expected "\n" expected)
+    message(FATAL_ERROR "installed (${ARGN}):\n${installed}\n"
+      "expected:\n${expected}")
+  endif()
+endfunction()
+expect_installed("${PREFIX}" "${expected}")
+if(NOT WINDOWS)
+  set(debExpected games/quorvane share/man/man6/quorvane.6.gz
+    share/doc/quorvane/changelog.gz share/doc/quorvane/copyright
+    share/lintian/overrides/quorvane)
+  foreach(deck ${deckNames})
+    list(APPEND debExpected share/games/quorvane/decks/${deck})
+  endforeach()
+  expect_installed("${PREFIX}-deb" "${debExpected}" --component deb)
+  file(REMOVE_RECURSE "${PREFIX}-deb")
 endif()
 
 # Running it proves the installed file is the program and starts on its
@@ -220,4 +238,19 @@ execute_process(
 if(failed OR warnings OR NOT rendered MATCHES "QUORVANE")
   message(FATAL_ERROR "man page renders with status ${failed}:\n${warnings}")
 endif()
+# The trace's labels (src/CardList.cpp) and their placeholders are never
+# broken at a line's end, on a terminal of any width: each phrase stands
+# whole, its words apart only by spaces and line ends.
+foreach(width RANGE 40 120)
+  execute_process(
+    COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rLL=${width}n "${PREFIX}-quorvane.6"
+    OUTPUT_VARIABLE rendered)
+  foreach(phrase "“toffset:[ \n]+offset”"
+      "“indexp:[ \n]+before[ \n]+index:[ \n]+card”")
+    if(NOT rendered MATCHES "${phrase}")
+      message(FATAL_ERROR "at ${width} columns the man page breaks a word of "
+        "${phrase}")
+    endif()
+  endforeach()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
