@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,6 +32,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -857,6 +860,55 @@ TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
     EXPECT_EQ(program.Wait(kRunLimit), 0);
     EXPECT_EQ(program.Errors(), "");
   }
+}
+
+#endif
+
+#ifndef _WIN32
+
+// Returns the descriptors this process has open.
+std::set<std::string> OpenDescriptors() {
+  std::set<std::string> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    open.insert(entry.path().filename().string());
+  }
+  return open;
+}
+
+// A run that cannot be set up fails at once with the reason, and leaves no
+// descriptor behind: here the descriptors run out after the pipe for input
+// and the terminal, at the socket pair for standard error.
+TEST(ProgramTest, StartThatCannotMakeItsStreamsThrowsAndLeaksNothing) {
+  if (!TerminalsWork()) GTEST_SKIP() << "no pseudo-terminal on this system";
+  // Under an emulator the limit would bind the emulator's own descriptors.
+  const std::vector<std::string> emulator = {QUORVANE_EMULATOR};
+  if (!fs::is_directory("/proc/self/fd") || !emulator.empty()) {
+    GTEST_SKIP() << "no list of the descriptors of this process alone";
+  }
+  TempDir dir;
+  Streams streams;
+  streams.input = Streams::Input::kTerminal;
+  streams.errorPackets = true;
+  const std::set<std::string> before = OpenDescriptors();
+  // Room for three more: the pipe's two ends and the terminal.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlim_t room = 0;
+  for (int free = 0; free < 4; ++room) {
+    if (before.count(std::to_string(room)) == 0) ++free;
+  }
+  const rlimit lowered{room - 1, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::string error;
+  try {
+    Program program(dir.path(), streams);
+  } catch (const std::system_error& failure) {
+    error = failure.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_EQ(error, "no socket pair for standard error: " +
+                       std::string(std::strerror(EMFILE)));
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 #endif
