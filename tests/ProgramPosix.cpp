@@ -24,8 +24,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
@@ -66,12 +64,14 @@ struct Ends {
     if (read >= 0) close(read);
     if (write >= 0) close(write);
   }
-  int Take(int& end) {
-    const int fd = end;
-    end = -1;
-    return fd;
-  }
 };
+
+// Returns the descriptor in end, which its Ends then no longer closes.
+int Take(int& end) {
+  const int fd = end;
+  end = -1;
+  return fd;
+}
 
 void MakePipe(Ends& ends, const char* what) {
   int fds[2];
@@ -277,16 +277,16 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     BecomeProgram(dir, streams, outPath_, errPath_, child, argv, envp);
   }
   // The child's ends close with their Ends; the test keeps its own.
-  input_ = input.Take(input.write);
+  input_ = Take(input.write);
   if (terminal >= 0) {
     close(input_);
     input_ = terminal;
   }
-  output_ = output.Take(output.read);
+  output_ = Take(output.read);
   if (streams.output == Streams::Output::kTerminal) {
     output_ = fcntl(input_, F_DUPFD_CLOEXEC, 0);
   }
-  errors_ = errors.Take(errors.read);
+  errors_ = Take(errors.read);
 }
 
 std::vector<std::string> Program::ErrorWrites() {

@@ -7,11 +7,11 @@
 
 #include <dlfcn.h>
 #include <sys/time.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -51,12 +51,15 @@ struct ReadsReport {
 
 }  // namespace
 
-// The C library's own declarations, defined here in its place.
+// The C library's own functions, defined here in its place. Its declarations
+// name their parameters with reserved names, which these cannot take.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int clock_gettime(clockid_t clock, timespec* now) noexcept {
   return IsWallClock(clock) ? SteppedWallClock(clock, now)
                             : RealClockGettime(clock, now);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int gettimeofday(timeval* now, void* /*zone*/) noexcept {
   timespec wall{};
   if (SteppedWallClock(CLOCK_REALTIME, &wall) != 0) return -1;
@@ -65,6 +68,7 @@ extern "C" int gettimeofday(timeval* now, void* /*zone*/) noexcept {
   return 0;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" time_t time(time_t* now) noexcept {
   timespec wall{};
   if (SteppedWallClock(CLOCK_REALTIME, &wall) != 0) return -1;
