@@ -108,6 +108,8 @@ class Program {
   // what arrived until the program closed it or until timeout.
   std::string ReadPipeUntil(const std::string& end,
                             std::chrono::milliseconds timeout);
+  // With a piped output: returns how many of its bytes wait to be read.
+  std::size_t Pending() const;
 #endif
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }

@@ -342,6 +342,12 @@ std::string Program::ReadPipeUntil(const std::string& end,
   return text;
 }
 
+std::size_t Program::Pending() const {
+  int pending = 0;
+  if (output_ < 0 || ioctl(output_, FIONREAD, &pending) != 0) return 0;
+  return static_cast<std::size_t>(pending);
+}
+
 void Program::ClosePipe() {
   if (output_ >= 0) close(output_);
   output_ = -1;

@@ -981,12 +981,17 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   streams.nonBlocking = true;
   Program program(dir_.path(), streams);
   program.Send("long.txt\n");
-  std::this_thread::sleep_for(milliseconds(1500));  // The reader starts late.
-  std::string text = program.ReadPipe(1 << 16);
-  // Full: all but less than the longest line, the "indexp:" one, which a
-  // write must fit whole.
-  ASSERT_GT(text.size(), 4096u - 96) << "the pipe was not full when read";
-  text += program.ReadPipeUntil(kSecondPrompt, kRunLimit);
+  // The reader comes late: once the pipe is full, all but less than the
+  // longest line, the "indexp:" one, which a write must fit whole, and the
+  // program has waited on it a while.
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (program.Pending() <= 4096 - 96 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GT(program.Pending(), 4096u - 96) << "the pipe never filled";
+  std::this_thread::sleep_for(milliseconds(500));
+  std::string text = program.ReadPipeUntil(kSecondPrompt, kRunLimit);
   ASSERT_EQ(text.rfind(kSecondPrompt), text.size() - kSecondPrompt.size())
       << "the output stalled with standard input open; it ends:\n"
       << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
