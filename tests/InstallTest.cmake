@@ -10,7 +10,8 @@
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
-# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR and DOCDIR.
+# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR and DOCDIR. Its
+# last line, "Every check passed", is what CTest passes it on.
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
@@ -205,6 +206,7 @@ if(WINDOWS)
     message(FATAL_ERROR "MANUAL.txt holds a terminal's control codes")
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
+  message("Every check passed")
   return()
 endif()
 expect_same("${PREFIX}/${licence}" "${SOURCE_DIR}/LICENSE")
@@ -254,3 +256,4 @@ foreach(width RANGE 40 120)
   endforeach()
 endforeach()
 file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
+message("Every check passed")

@@ -24,6 +24,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Enough signals for a blocking call that missed one to show it.
+constexpr int kSignals = 200;
+
 // Sends SIGUSR1 to the thread that makes it, every 100 microseconds while it
 // lives. The handler does nothing and asks for no restart, so each signal
 // ends a blocking call with EINTR.
@@ -52,6 +55,12 @@ class SignalStorm {
   }
 
   int Sent() const { return sent_; }
+  // Returns once count more signals have gone out, however slowly a loaded
+  // machine lets them go.
+  void WaitForMore(int count) const {
+    const int until = sent_ + count;
+    while (sent_ < until) std::this_thread::sleep_for(milliseconds(1));
+  }
 
  private:
   pthread_t target_;
@@ -61,46 +70,45 @@ class SignalStorm {
 };
 
 // A FIFO's open waits for its writer; the signals that come meanwhile must
-// not make it a deck that is not found.
+// not make it a deck that is not found. The writer comes once kSignals have
+// gone out.
 TEST(DeckFileTest, FifoOpenInterruptedBySignalsIsRetried) {
   TempDir dir;
   const std::string fifo = (dir.path() / "deck.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> opened{false};
+  SignalStorm storm;
   std::thread writer([&] {
-    std::this_thread::sleep_for(milliseconds(300));
+    storm.WaitForMore(kSignals);
     // Without a reader the open fails at once; give up once the reader has
     // given up.
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
     int fd = -1;
-    while (fd < 0 && !opened && std::chrono::steady_clock::now() < deadline) {
+    while (fd < 0 && !opened) {
       fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) std::this_thread::sleep_for(milliseconds(5));
     }
     if (fd >= 0) close(fd);
   });
-  bool isOpen = false;
-  int sent = 0;
-  {
-    SignalStorm storm;
-    const DeckFile file(fifo);
-    isOpen = file.IsOpen();
-    sent = storm.Sent();
-  }
+  const bool isOpen = DeckFile(fifo).IsOpen();
   opened = true;
   writer.join();
   EXPECT_TRUE(isOpen);
-  EXPECT_GT(sent, 100) << "too few signals to tell";
 }
 
 // Timed against the clock, signals may neither cut the pause short nor stop
-// it; a lower bound only.
+// it; a lower bound only. Pauses follow one another until kSignals have gone
+// out during them.
 TEST(SleepForTest, SignalsDoNotCutThePauseShort) {
   SignalStorm storm;
-  const auto start = std::chrono::steady_clock::now();
-  SleepFor(milliseconds(301));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(301));
-  EXPECT_GT(storm.Sent(), 100) << "too few signals to tell";
+  for (int during = 0; during < kSignals;) {
+    const int before = storm.Sent();
+    const auto start = std::chrono::steady_clock::now();
+    SleepFor(milliseconds(301));
+    const auto slept = std::chrono::steady_clock::now() - start;
+    ASSERT_GE(std::chrono::duration_cast<milliseconds>(slept).count(), 301)
+        << "ms, after " << during << " signals";
+    during += storm.Sent() - before;
+  }
 }
 
 }  // namespace

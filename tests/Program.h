@@ -36,6 +36,9 @@ struct Streams {
     kPath,    // The file or device at outputPath, opened for writing.
     kPipe,    // A pipe that the test reads.
     kClosed,  // No descriptor at all (not on Windows).
+    // The pseudo-terminal of Input::kTerminal, which the test reads as a
+    // piped output; it echoes nothing typed (not on Windows).
+    kTerminal,
   };
   Output output = Output::kFile;
   std::filesystem::path outputPath = {};
@@ -56,6 +59,8 @@ struct Streams {
   // Standard error as a packet socket, so that each of the program's writes
   // reads as one packet (not on Windows).
   bool errorPackets = false;
+  // "NAME=value" entries added to the run's environment (not on Windows).
+  std::vector<std::string> environment = {};
 };
 
 // The built program, running in dir with its standard input fed by the test
@@ -98,6 +103,14 @@ class Program {
   // With a piped output: returns up to size bytes of it, waiting for some,
   // or everything until the program closes it when size is 0.
   std::string ReadPipe(std::size_t size = 0);
+#ifndef _WIN32
+  // With a piped output: returns what it holds once that ends with end, or
+  // what arrived until the program closed it or until timeout.
+  std::string ReadPipeUntil(const std::string& end,
+                            std::chrono::milliseconds timeout);
+  // With a piped output: returns how many of its bytes wait to be read.
+  std::size_t Pending() const;
+#endif
   void ClosePipe();
   std::string Errors() const { return ReadFile(errPath_); }
 #ifndef _WIN32

@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ struct Ends {
   }
 };
 
-// Returns the descriptor held in end, which then holds none.
+// Returns the descriptor in end, which its Ends then no longer closes.
 int Take(int& end) {
   const int fd = end;
   end = -1;
@@ -92,6 +94,44 @@ int OpenTerminal(std::string& name) {
   }
   name = ptsname(terminal);
   return terminal;
+}
+
+// Sets the pseudo-terminal whose controlling end is terminal to echo nothing
+// typed and to pass the program's bytes through as written, so that what the
+// test reads of it is the program's output alone. Returns false if it
+// cannot.
+bool EchoNothing(int terminal) {
+  termios modes{};
+  if (tcgetattr(terminal, &modes) != 0) return false;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return tcsetattr(terminal, TCSANOW, &modes) == 0;
+}
+
+// Returns the environment to start the program in: this one's, with the
+// entries of added in place of any of the same name.
+std::vector<std::string> Environment(const std::vector<std::string>& added) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    if (std::none_of(added.begin(), added.end(), [&](const std::string& a) {
+          return a.compare(0, name.size() + 1, name + "=") == 0;
+        })) {
+      entries.push_back(text);
+    }
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return entries;
+}
+
+// Returns pointers to words, null-terminated as exec takes them. words must
+// remain live while they are in use.
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), pointers.begin(),
+                 [](std::string& word) { return word.data(); });
+  return pointers;
 }
 
 // Returns the words that start the program: a cross build's emulator
@@ -128,7 +168,8 @@ struct ChildStreams {
                                 const fs::path& outPath,
                                 const fs::path& errPath,
                                 const ChildStreams& child,
-                                std::vector<char*>& argv) {
+                                std::vector<char*>& argv,
+                                std::vector<char*>& envp) {
   int out = child.output;
   if (streams.output == Streams::Output::kFile ||
       streams.output == Streams::Output::kPath) {
@@ -150,6 +191,7 @@ struct ChildStreams {
     const int in = setsid() < 0 ? -1 : open(child.terminalName.c_str(), O_RDWR);
     if (in < 0 || dup2(in, 0) < 0) _exit(126);
     close(in);
+    if (streams.output == Streams::Output::kTerminal) out = 0;
   }
   if (streams.fileSizeLimit > 0) {
     const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit),
@@ -169,7 +211,7 @@ struct ChildStreams {
        {child.input, child.output, child.testInput, child.testOutput}) {
     if (fd >= 0) close(fd);
   }
-  execv(argv[0], argv.data());
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
@@ -181,6 +223,9 @@ struct ChildStreams {
 // output early and see the write error.
 void Program::Start(const fs::path& dir, const Streams& streams) {
   signal(SIGPIPE, SIG_IGN);
+  // Before any descriptor is made, so that a throw leaks none.
+  if (streams.output == Streams::Output::kFile) EmptyFile(outPath_);
+  EmptyFile(errPath_);
   Ends input;
   MakePipe(input, "standard input");
   if (streams.nonBlocking) SetNonBlocking(input.read);
@@ -199,30 +244,39 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   if (streams.input == Streams::Input::kTerminal) {
     terminal = OpenTerminal(child.terminalName);
   }
+  // Closes terminal and throws with the reason the call that set errno
+  // failed.
+  const auto fail = [&terminal](const std::string& what) {
+    const int error = errno;
+    if (terminal >= 0) close(terminal);
+    errno = error;
+    ThrowFailed(what);
+  };
+  if (terminal >= 0 && streams.output == Streams::Output::kTerminal &&
+      !EchoNothing(terminal)) {
+    fail("terminal modes not set");
+  }
   Ends errors;
   if (streams.errorPackets) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
-      if (terminal >= 0) close(terminal);
-      ThrowFailed("no socket pair for standard error");
+      fail("no socket pair for standard error");
     }
     errors.read = fds[0];
     errors.write = fds[1];
     child.errorPacket = errors.write;
   }
-  // argv is made before the fork: the child only calls what is safe there.
+  // argv and envp are made before the fork: the child only calls what is
+  // safe there.
   std::vector<std::string> command = Command();
-  std::vector<char*> argv(command.size() + 1, nullptr);
-  std::transform(command.begin(), command.end(), argv.begin(),
-                 [](std::string& word) { return word.data(); });
-  if (streams.output == Streams::Output::kFile) EmptyFile(outPath_);
-  EmptyFile(errPath_);
+  std::vector<char*> argv = Pointers(command);
+  std::vector<std::string> environment = Environment(streams.environment);
+  std::vector<char*> envp = Pointers(environment);
   pid_ = fork();
-  if (pid_ < 0) {
-    if (terminal >= 0) close(terminal);
-    ThrowFailed("no fork");
+  if (pid_ < 0) fail("no fork");
+  if (pid_ == 0) {
+    BecomeProgram(dir, streams, outPath_, errPath_, child, argv, envp);
   }
-  if (pid_ == 0) BecomeProgram(dir, streams, outPath_, errPath_, child, argv);
   // The child's ends close with their Ends; the test keeps its own.
   input_ = Take(input.write);
   if (terminal >= 0) {
@@ -230,6 +284,9 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     input_ = terminal;
   }
   output_ = Take(output.read);
+  if (streams.output == Streams::Output::kTerminal) {
+    output_ = fcntl(input_, F_DUPFD_CLOEXEC, 0);
+  }
   errors_ = Take(errors.read);
 }
 
@@ -257,6 +314,39 @@ std::string Program::ReadPipe(std::size_t size) {
     if (size != 0) break;
   }
   return text;
+}
+
+std::string Program::ReadPipeUntil(const std::string& end,
+                                   milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  const auto ended = [&] {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  while (output_ >= 0 && !ended()) {
+    const auto left = std::chrono::duration_cast<milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{output_, POLLIN, 0};
+    const int events = poll(&ready, 1, static_cast<int>(left.count()));
+    if (events < 0 && errno == EINTR) continue;
+    if (events <= 0) break;
+    char buffer[4096];
+    const ssize_t got = read(output_, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return text;
+}
+
+std::size_t Program::Pending() const {
+  int pending = 0;
+  if (output_ < 0 || ioctl(output_, FIONREAD, &pending) != 0) return 0;
+  return static_cast<std::size_t>(pending);
 }
 
 void Program::ClosePipe() {

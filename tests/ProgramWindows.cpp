@@ -53,24 +53,41 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
     ThrowFailed("no pipe for standard input");
   }
   SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-  auto create = [&](const fs::path& path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE err = INVALID_HANDLE_VALUE;
+  // Closes every handle made so far, then throws with the reason the last
+  // call failed.
+  const auto fail = [&](const std::string& what) {
+    const DWORD error = GetLastError();
+    for (HANDLE handle : {childInput, out, err, input_, output_}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+      }
+    }
+    input_ = nullptr;
+    output_ = nullptr;
+    SetLastError(error);
+    ThrowFailed(what);
   };
-  HANDLE out = nullptr;
+  auto create = [&](const fs::path& path) {
+    const HANDLE file = CreateFileW(
+        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) fail("cannot create " + path.string());
+    return file;
+  };
   if (streams.output == Streams::Output::kPipe) {
     if (!CreatePipe(&output_, &out, &inherit, 4096)) {
-      CloseHandle(childInput);
-      ThrowFailed("no pipe for standard output");
+      fail("no pipe for standard output");
     }
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
   } else {
     out = create(outPath_);
   }
-  HANDLE err = create(errPath_);
+  err = create(errPath_);
   if (streams.input == Streams::Input::kWriteOnly) {
     CloseHandle(childInput);
+    childInput = INVALID_HANDLE_VALUE;  // So that fail leaves it alone.
     childInput = create(dir / "input.txt");
   }
   STARTUPINFOW startup{};
@@ -80,12 +97,14 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
-  std::wstring command = L"\"" + ProgramPath().wstring() + L"\"";
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, dir.c_str(), &startup, &info)) {
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
+  const fs::path program = ProgramPath();
+  std::wstring command = L"\"" + program.wstring() + L"\"";
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                      nullptr, dir.c_str(), &startup, &info)) {
+    fail("cannot start " + program.string());
   }
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
   CloseHandle(childInput);
   CloseHandle(out);
   CloseHandle(err);

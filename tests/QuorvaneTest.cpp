@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +32,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -497,9 +501,11 @@ TEST_F(QuorvaneTest, PromptsShowBeforeInputAndOnlyQEndsTheWait) {
 }
 
 // Checks that text from pos holds the whole trace of shuffling deck, step by
-// step against the model, and moves pos past it. Returns the shuffled order.
-std::vector<std::string> ExpectTrace(const std::string& text, std::size_t& pos,
-                                     std::vector<std::string> deck) {
+// step against the model, and moves pos past it. Returns the shuffled order;
+// offsets, if given, gets the offset of each step.
+std::vector<std::string> ExpectTrace(
+    const std::string& text, std::size_t& pos, std::vector<std::string> deck,
+    std::vector<std::size_t>* offsets = nullptr) {
   std::vector<std::string> result;
   while (!deck.empty()) {
     const std::string label = "toffset: ";
@@ -512,6 +518,7 @@ std::vector<std::string> ExpectTrace(const std::string& text, std::size_t& pos,
       ADD_FAILURE() << "offset " << offset << " out of range";
       return result;
     }
+    if (offsets != nullptr) offsets->push_back(offset);
     const std::string step = TraceStep(deck, result, offset);
     if (text.compare(pos, step.size(), step) != 0) {
       ADD_FAILURE() << "step differs from the model:\n" << step;
@@ -529,43 +536,130 @@ std::string Take(const std::string& text, std::size_t& pos,
   return found;
 }
 
+// Returns the offsets that the C library's generator picks, seeded with
+// second as the program seeds it, for a deck of size cards.
+std::vector<std::size_t> GeneratorOffsets(std::time_t second,
+                                          std::size_t size) {
+  std::srand(static_cast<unsigned>(second));
+  std::vector<std::size_t> offsets;
+  for (std::size_t remaining = size; remaining > 0; --remaining) {
+    offsets.push_back(static_cast<std::size_t>(std::rand()) % remaining);
+  }
+  return offsets;
+}
+
+// Each deck is shuffled at the pace, seeded from the calendar clock: its
+// trace is the one the generator gives for some second of the run, so that
+// no two games alike are dealt alike.
 TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
   const std::vector<std::string> first = {"Tide Golem", "", "Ember Wisp"};
-  const std::vector<std::string> second = {"Moss Drake", "Ash Veil",
-                                           "Gale Sprite", "Cinder Hound"};
+  // Six cards, so that a shuffle from another seed is not this one by chance.
+  const std::vector<std::string> second = {"Moss Drake",  "Ash Veil",
+                                           "Gale Sprite", "Cinder Hound",
+                                           "Frost Lynx",  "Reef Warden"};
   dir_.Write("first.txt", Lines(first));
   dir_.Write("second.txt", Lines(second));
   const std::string report =
       "WARNING: Deck size less than 40 cards\ncards read: ";
+  const std::time_t firstSecond = std::time(nullptr);
   const auto start = std::chrono::steady_clock::now();
   Program program(dir_.path());
   program.Send("first.txt\nsecond.txt\n");
   program.CloseInput();
+  // When each step's first line shows, to within the polling's few
+  // milliseconds.
+  std::vector<std::chrono::steady_clock::time_point> steps;
+  const auto countSteps = [&program, &steps] {
+    const std::string text = program.Output();
+    const std::string label = "toffset: ";
+    std::size_t shown = 0;
+    for (std::size_t at = text.find(label); at != std::string::npos;
+         at = text.find(label, at + 1)) {
+      ++shown;
+    }
+    steps.resize(shown, std::chrono::steady_clock::now());
+  };
+  while (!program.Wait(milliseconds(0)) &&
+         std::chrono::steady_clock::now() < start + kRunLimit) {
+    countSteps();
+    std::this_thread::sleep_for(milliseconds(2));
+  }
   ASSERT_EQ(program.Wait(kRunLimit), 0);
   const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::time_t lastSecond = std::time(nullptr);
+  countSteps();
   const std::string text = program.Output();
 
   std::size_t pos = 0;
   const std::string head1 =
       kBanner + kFirstPrompt + Lines(first) + report + "3\n  --Deck accepted\n";
   EXPECT_EQ(Take(text, pos, head1), head1);
-  std::vector<std::string> shuffled = ExpectTrace(text, pos, first);
+  std::vector<std::size_t> offsets[2];
+  std::vector<std::string> shuffled =
+      ExpectTrace(text, pos, first, &offsets[0]);
   std::sort(shuffled.begin(), shuffled.end());
   EXPECT_EQ(shuffled,
             (std::vector<std::string>{"", "Ember Wisp", "Tide Golem"}));
   const std::string head2 =
-      kSecondPrompt + Lines(second) + report + "4\n  --Deck accepted\n";
+      kSecondPrompt + Lines(second) + report + "6\n  --Deck accepted\n";
   EXPECT_EQ(Take(text, pos, head2), head2);
-  shuffled = ExpectTrace(text, pos, second);
+  shuffled = ExpectTrace(text, pos, second, &offsets[1]);
   std::sort(shuffled.begin(), shuffled.end());
   std::vector<std::string> sortedSecond = second;
   std::sort(sortedSecond.begin(), sortedSecond.end());
   EXPECT_EQ(shuffled, sortedSecond);
   EXPECT_EQ(pos, text.size()) << "left over: " << text.substr(pos);
   EXPECT_EQ(program.Errors(), "");
-  // Seven steps, each followed by its pause: a lower bound only.
-  EXPECT_GE(elapsed, 7 * kStepPause);
+
+  for (const auto& deck : offsets) {
+    bool seeded = false;
+    for (std::time_t at = firstSecond; at <= lastSecond && !seeded; ++at) {
+      seeded = GeneratorOffsets(at, deck.size()) == deck;
+    }
+    EXPECT_TRUE(seeded) << "a shuffle seeded by no second from " << firstSecond
+                        << " to " << lastSecond;
+  }
+  // Nine steps, each followed by its pause: a lower bound on them all, and
+  // an upper one on the fastest step alone, which load cannot stretch as it
+  // can stretch their sum.
+  EXPECT_GE(std::chrono::duration_cast<milliseconds>(elapsed).count(),
+            9 * kStepPause.count())
+      << "ms for nine steps";
+  ASSERT_EQ(steps.size(), 9u);
+  auto fastest = kRunLimit;
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    fastest = std::min(fastest, std::chrono::duration_cast<milliseconds>(
+                                    steps[i] - steps[i - 1]));
+  }
+  EXPECT_LT(fastest.count(), 450) << "ms, the fastest step";
 }
+
+#ifdef QUORVANE_STEPPING_CLOCK
+// Timed on the monotonic clock, the pause lasts whatever the wall clock does:
+// here it jumps an hour forward at every read, which would end a pause timed
+// on it at once.
+TEST_F(QuorvaneTest, PauseHoldsWhileTheWallClockJumps) {
+  dir_.Write("three.txt", Lines({"Tide Golem", "Ember Wisp", "Moss Drake"}));
+  const fs::path reads = dir_.path() / "clock-reads.txt";
+  Streams streams;
+  streams.environment = {"LD_PRELOAD=" QUORVANE_STEPPING_CLOCK,
+                         "QUORVANE_CLOCK_READS=" + reads.string()};
+  const auto start = std::chrono::steady_clock::now();
+  Program program(dir_.path(), streams);
+  program.Send("three.txt\n");
+  program.CloseInput();
+  ASSERT_EQ(program.Wait(kRunLimit), 0);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // The seed is read from the wall clock: the shim was there to step it.
+  EXPECT_NE(ReadFile(reads), "") << "the stepping clock was not in the run";
+  EXPECT_NE(ReadFile(reads), "0\n") << "the wall clock was never read";
+  EXPECT_EQ(program.Output().rfind(kBanner + kFirstPrompt + "Tide Golem\n", 0),
+            0u);
+  EXPECT_GE(std::chrono::duration_cast<milliseconds>(elapsed).count(),
+            3 * kStepPause.count())
+      << "ms for three steps";
+}
+#endif
 
 // Input that never ends a word or a line is read through, not held: 64 MiB
 // of it adds next to nothing to the program's peak over a run that reads
@@ -612,7 +706,8 @@ TEST_F(QuorvaneTest, EndlessWordAndQuitLineHoldLittleMemory) {
 }
 
 // A deck whose writer is slow: each line must show as soon as it has come,
-// and the writer's one end of input ends the deck.
+// however much the writer sends at once, and the writer's one end of input
+// ends the deck.
 TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
   DeckPipe deck(dir_.path());
   Program program(dir_.path());
@@ -623,10 +718,19 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
   ASSERT_TRUE(deck.Write(line));
   EXPECT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt + line, kRunLimit))
       << "echo held back while the writer waits";
+  // Far more than the pipe holds: the write waits for the reader.
+  ASSERT_TRUE(deck.Write(kMegabyteLine)) << "a long line not sent whole";
   deck.Close();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
-  EXPECT_EQ(program.Output(),
-            kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound);
+  const std::string text = program.Output();
+  const std::vector<std::string> cards = {"Tide Golem", std::string(39, 'w')};
+  std::size_t pos = 0;
+  const std::string head = kBanner + kFirstPrompt + Lines(cards) +
+                           "WARNING: Deck size less than 40 cards\n"
+                           "cards read: 2\n  --Deck accepted\n";
+  EXPECT_EQ(Take(text, pos, head), head);
+  ExpectTrace(text, pos, cards);
+  EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
 }
 
 // A deck that is the program's own output would grow with every card it
@@ -739,22 +843,93 @@ bool TerminalsWork() {
 }
 
 // A terminal is no output to refuse: its typed lines are the deck, up to
-// Ctrl-D at the start of a line.
+// Ctrl-D at the start of a line, also where it is standard output as well,
+// as in any interactive run.
 TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
   if (!TerminalsWork()) GTEST_SKIP() << "no pseudo-terminal on this system";
+  const struct {
+    const char* name;
+    Streams::Output output;
+  } kOutputs[] = {
+      {"OutputToAFile", Streams::Output::kFile},
+      {"OutputToTheTerminal", Streams::Output::kTerminal},
+  };
+  for (const auto& output : kOutputs) {
+    SCOPED_TRACE(output.name);
+    Streams streams;
+    streams.input = Streams::Input::kTerminal;
+    streams.output = output.output;
+    Program program(dir_.path(), streams);
+    std::string shown;  // On the terminal so far.
+    const auto shows = [&](const std::string& text) {
+      if (output.output == Streams::Output::kFile) {
+        return program.WaitForOutput(text, kRunLimit);
+      }
+      shown += program.ReadPipeUntil(text.substr(shown.size()), kRunLimit);
+      return shown == text ? testing::AssertionSuccess()
+                           : testing::AssertionFailure()
+                                 << "the terminal shows:\n"
+                                 << shown;
+    };
+    ASSERT_TRUE(shows(kBanner + kFirstPrompt));
+    program.Send("/dev/stdin\n");
+    program.Send("Tide Golem\n");
+    program.Send("\x04");
+    ASSERT_TRUE(shows(kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt));
+    program.Send("wisp.txt\nq\n");
+    EXPECT_TRUE(shows(kFullRun));
+    EXPECT_EQ(program.Wait(kRunLimit), 0);
+    EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+#endif
+
+#ifndef _WIN32
+
+// Returns the descriptors this process has open.
+std::set<std::string> OpenDescriptors() {
+  std::set<std::string> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    open.insert(entry.path().filename().string());
+  }
+  return open;
+}
+
+// A run that cannot be set up fails at once with the reason, and leaves no
+// descriptor behind: here the descriptors run out after the pipe for input
+// and the terminal, at the socket pair for standard error.
+TEST(ProgramTest, StartThatCannotMakeItsStreamsThrowsAndLeaksNothing) {
+  if (!TerminalsWork()) GTEST_SKIP() << "no pseudo-terminal on this system";
+  // Under an emulator the limit would bind the emulator's own descriptors.
+  const std::vector<std::string> emulator = {QUORVANE_EMULATOR};
+  if (!fs::is_directory("/proc/self/fd") || !emulator.empty()) {
+    GTEST_SKIP() << "no list of the descriptors of this process alone";
+  }
+  TempDir dir;
   Streams streams;
   streams.input = Streams::Input::kTerminal;
-  Program program(dir_.path(), streams);
-  ASSERT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt, kRunLimit));
-  program.Send("/dev/stdin\n");
-  program.Send("Tide Golem\n");
-  program.Send("\x04");
-  ASSERT_TRUE(program.WaitForOutput(
-      kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt, kRunLimit));
-  program.Send("wisp.txt\nq\n");
-  EXPECT_EQ(program.Wait(kRunLimit), 0);
-  EXPECT_EQ(program.Output(), kFullRun);
-  EXPECT_EQ(program.Errors(), "");
+  streams.errorPackets = true;
+  const std::set<std::string> before = OpenDescriptors();
+  // Room for three more: the pipe's two ends and the terminal.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlim_t room = 0;
+  for (int free = 0; free < 4; ++room) {
+    if (before.count(std::to_string(room)) == 0) ++free;
+  }
+  const rlimit lowered{room - 1, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::string error;
+  try {
+    Program program(dir.path(), streams);
+  } catch (const std::system_error& failure) {
+    error = failure.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_EQ(error, "no socket pair for standard error: " +
+                       std::string(std::strerror(EMFILE)));
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 #endif
@@ -812,11 +987,12 @@ TEST_F(QuorvaneTest, NonBlockingInputIsWaitedFor) {
 }
 
 // A full pipe left non-blocking says "not now"; every byte must still come,
-// in order, once its reader catches up.
+// in order, once its reader catches up. Standard input stays open meanwhile
+// with nothing to read, so a program that waited on it instead would stall.
 TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
-  // Long names, so that one trace overfills the pipe many times over.
+  // Long names, so that the trace overfills the pipe many times over.
   std::vector<std::string> deck;
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= 12; ++i) {
     deck.push_back(std::string(36, static_cast<char>('a' + i)) +
                    std::to_string(100 + i));
   }
@@ -825,17 +1001,31 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   streams.output = Streams::Output::kPipe;
   streams.nonBlocking = true;
   Program program(dir_.path(), streams);
-  program.Send("long.txt\nmissing.txt\n");
+  program.Send("long.txt\n");
+  // The reader comes late: once the pipe is full, all but less than the
+  // longest line, the "indexp:" one, which a write must fit whole, and the
+  // program has waited on it a while.
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (program.Pending() <= 4096 - 96 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GT(program.Pending(), 4096u - 96) << "the pipe never filled";
+  std::this_thread::sleep_for(milliseconds(500));
+  std::string text = program.ReadPipeUntil(kSecondPrompt, kRunLimit);
+  ASSERT_EQ(text.rfind(kSecondPrompt), text.size() - kSecondPrompt.size())
+      << "the output stalled with standard input open; it ends:\n"
+      << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
+  program.Send("missing.txt\n");
   program.CloseInput();
-  std::this_thread::sleep_for(milliseconds(1500));  // The reader starts late.
-  const std::string text = program.ReadPipe();
+  text += program.ReadPipe();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
   EXPECT_EQ(program.Errors(), "");
 
   std::size_t pos = 0;
   const std::string head = kBanner + kFirstPrompt + Lines(deck) +
                            "WARNING: Deck size less than 40 cards\n"
-                           "cards read: 8\n  --Deck accepted\n";
+                           "cards read: 12\n  --Deck accepted\n";
   EXPECT_EQ(Take(text, pos, head), head);
   ExpectTrace(text, pos, deck);
   EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);

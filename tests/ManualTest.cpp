@@ -1,0 +1,196 @@
+// The manual's facts against their sources: the program's constants, the
+// sample decks and the signals' numbers. The page's wording may change
+// freely; each number it gives for one of these facts must stay its
+// source's, and a fact it no longer states fails too.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CardList.h"
+#include "Program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = QUORVANE_SOURCE_DIR;
+
+// Returns the page as plain text: comments, request names, font changes
+// and quotes dropped, special characters as themselves and every line
+// break a space, so that a fact reads alike however the page marks it up.
+std::string PlainText(const std::string& page) {
+  std::istringstream lines(page);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".\\\"", 0) == 0) continue;
+    if (!line.empty() && line[0] == '.') {
+      const std::size_t space = line.find(' ');
+      line = space == std::string::npos ? "" : line.substr(space + 1);
+      line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
+    }
+    text += line + " ";
+  }
+  const std::pair<const char*, const char*> kEscapes[] = {
+      {R"(\\\((lq|rq))", "\""}, {R"(\\f[BIRP])", ""}, {R"(\\[c&])", ""},
+      {R"(\\-)", "-"},          {R"(\\e)", "\\"},     {R"(\s+)", " "},
+  };
+  for (const auto& escape : kEscapes) {
+    text = std::regex_replace(text, std::regex(escape.first), escape.second);
+  }
+  return text;
+}
+
+// Returns the first group of every match of pattern in text.
+std::vector<std::string> Matches(const std::string& text,
+                                 const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+       match != std::sregex_iterator(); ++match) {
+    found.push_back((*match)[1]);
+  }
+  return found;
+}
+
+// Fails unless text states the fact at least once and always as value.
+void ExpectEvery(const std::string& text, const std::string& pattern,
+                 const std::string& value) {
+  SCOPED_TRACE(pattern);
+  const std::vector<std::string> found = Matches(text, pattern);
+  EXPECT_FALSE(found.empty()) << "the manual no longer states this";
+  for (const auto& stated : found) EXPECT_EQ(stated, value);
+}
+
+// Returns number as the manual writes it: a digit string, or a word from
+// zero to twenty.
+int NumberIn(const std::string& number) {
+  static const char* const kWords[] = {
+      "zero",     "one",      "two",      "three",   "four",    "five",
+      "six",      "seven",    "eight",    "nine",    "ten",     "eleven",
+      "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+      "eighteen", "nineteen", "twenty"};
+  for (int value = 0; value <= 20; ++value) {
+    if (number == kWords[value]) return value;
+  }
+  return number.find_first_not_of("0123456789") == std::string::npos
+             ? std::stoi(number)
+             : -1;
+}
+
+// Returns the number of cards in deck: its lines, a last one unended too.
+int CardsIn(const fs::path& deck) {
+  std::istringstream lines(ReadFile(deck));
+  int cards = 0;
+  for (std::string line; std::getline(lines, line);) ++cards;
+  return cards;
+}
+
+class ManualTest : public testing::Test {
+ protected:
+  const std::string page_ = ReadFile(kSource / "man" / "quorvane.6");
+  const std::string text_ = PlainText(page_);
+};
+
+TEST_F(ManualTest, StatesTheProgramsConstants) {
+  ASSERT_FALSE(page_.empty()) << "no manual at " << kSource.string();
+  // Any duration but the Windows timer's own, named as such.
+  const std::string pause = std::to_string(CardList::kStepPause.count());
+  SCOPED_TRACE(pause);
+  for (const auto& stated :
+       Matches(text_, R"(([0-9.]+)[ -]?(?:milliseconds?|ms)\b(?! timer))")) {
+    EXPECT_EQ(stated, pause) << "a pause";
+  }
+  EXPECT_NE(text_.find(pause + " milliseconds"), std::string::npos);
+  EXPECT_NE(text_.find("monotonic clock"), std::string::npos);
+  ExpectEvery(text_, R"((?:fewer|less) than ([0-9]+) cards)",
+              std::to_string(CardList::kShortDeck));
+  // A card name's cut, and where a split character makes it end earlier:
+  // before the one to three bytes of a UTF-8 character that came before
+  // the cut.
+  const std::size_t cut = CardList::kNameLimit;
+  ExpectEvery(text_, R"(after ([0-9]+) bytes)", std::to_string(cut));
+  ExpectEvery(text_, R"(([0-9]+ to [0-9]+) bytes)",
+              std::to_string(cut - 3) + " to " + std::to_string(cut - 1));
+  // The driver's own, unexported: read from its source.
+  const std::vector<std::string> bound =
+      Matches(ReadFile(kSource / "src" / "quorvane.cpp"),
+              R"(kFileNameLimit = ([0-9]+);)");
+  ASSERT_EQ(bound.size(), 1u) << "no kFileNameLimit in src/quorvane.cpp";
+  ExpectEvery(text_, R"((?:longer|more) than ([0-9]+) bytes)", bound[0]);
+}
+
+TEST_F(ManualTest, StatesEachSampleDecksCards) {
+  ASSERT_FALSE(page_.empty()) << "no manual at " << kSource.string();
+  std::set<std::string> decks;
+  for (const auto& entry : fs::directory_iterator(kSource / "decks")) {
+    decks.insert(entry.path().filename().string());
+  }
+  ASSERT_FALSE(decks.empty());
+  for (const auto& deck : decks) {
+    SCOPED_TRACE(deck);
+    const std::vector<std::string> counts = Matches(
+        text_, std::regex_replace(deck, std::regex(R"(\.)"), R"(\.)") +
+                   R"((?: and [a-z]+\.txt)* (?:holds?|has|have) (\w+))");
+    ASSERT_EQ(counts.size(), 1u) << "the manual gives no count of its cards";
+    EXPECT_EQ(NumberIn(counts[0]), CardsIn(kSource / "decks" / deck))
+        << "cards, where the manual says " << counts[0];
+  }
+}
+
+#ifndef _WIN32
+// The statuses a shell reports on Linux: 128 and the number of the signal
+// that ended the program, which is this system's.
+TEST_F(ManualTest, StatesTheExitStatuses) {
+  const std::size_t from = page_.find(".SH \"EXIT STATUS\"");
+  ASSERT_NE(from, std::string::npos) << "no EXIT STATUS section";
+  const std::string section =
+      page_.substr(from, page_.find("\n.SH ", from + 1) - from);
+  // Each status is a tagged paragraph, .TP then .B and the status.
+  std::map<int, std::string> statuses;
+  const std::regex tag(R"(\n\.TP\n\.B ([0-9]+)\n)");
+  std::vector<std::smatch> tags(
+      std::sregex_iterator(section.begin(), section.end(), tag),
+      std::sregex_iterator());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const auto body =
+        static_cast<std::size_t>(tags[i].position() + tags[i].length());
+    const auto end = i + 1 < tags.size()
+                         ? static_cast<std::size_t>(tags[i + 1].position())
+                         : section.size();
+    statuses[std::stoi(tags[i][1])] =
+        PlainText(section.substr(body, end - body));
+  }
+  // Besides the signals': success, a failed stream, and the status the
+  // Windows C runtime ends with when memory runs out.
+  const std::set<int> expected = {
+      0, 1, 3, 128 + SIGPIPE, 128 + SIGABRT, 128 + SIGXFSZ};
+  std::set<int> stated;
+  for (const auto& status : statuses) stated.insert(status.first);
+  EXPECT_EQ(stated, expected);
+  const std::pair<const char*, int> kSignals[] = {{"SIGPIPE", SIGPIPE},
+                                                  {"SIGXFSZ", SIGXFSZ}};
+  for (const auto& signal : kSignals) {
+    SCOPED_TRACE(signal.first);
+    const auto ended =
+        std::find_if(statuses.begin(), statuses.end(), [&](const auto& status) {
+          return status.second.find(std::string(signal.first) + " ended") !=
+                 std::string::npos;
+        });
+    ASSERT_NE(ended, statuses.end()) << "no status for the signal";
+    EXPECT_EQ(ended->first, 128 + signal.second);
+  }
+}
+#endif
+
+}  // namespace
