@@ -15,8 +15,8 @@
 
 #include "Card.h"
 #include "CardList.h"
-#include "Utf8.h"
 #include "TestSupport.h"
+#include "Utf8.h"
 
 namespace {
 
