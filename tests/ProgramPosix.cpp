@@ -62,7 +62,7 @@ struct Ends {
     if (read >= 0) close(read);
     if (write >= 0) close(write);
   }
-  int Take(int& end) {
+  static int Take(int& end) {
     const int fd = end;
     end = -1;
     return fd;
@@ -221,13 +221,13 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   }
   if (pid_ == 0) BecomeProgram(dir, streams, outPath_, errPath_, child, argv);
   // The child's ends close with their Ends; the test keeps its own.
-  input_ = input.Take(input.write);
+  input_ = Ends::Take(input.write);
   if (terminal >= 0) {
     close(input_);
     input_ = terminal;
   }
-  output_ = output.Take(output.read);
-  errors_ = errors.Take(errors.read);
+  output_ = Ends::Take(output.read);
+  errors_ = Ends::Take(errors.read);
 }
 
 std::vector<std::string> Program::ErrorWrites() {
