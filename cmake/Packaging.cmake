@@ -98,6 +98,65 @@ else()
     endif()" ${ARGN})
   endfunction()
 
+  # A static program carries the C library and the GCC runtime: their
+  # licences and copyright notices, the exact source the C library was built
+  # from, and the program's own object files, to link it again with a
+  # changed C library (the LGPL's terms), go with it into the tarball. The
+  # libraries are known by the Debian packages that hold the compiler's
+  # copies.
+  function(quorvane_static_notices)
+    find_program(QUORVANE_DPKG_QUERY dpkg-query REQUIRED)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+      OUTPUT_VARIABLE QUORVANE_TRIPLE OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    foreach(library libc libstdc++)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}.a
+        OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+      file(REAL_PATH "${file}" file)
+      execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --search "${file}"
+        OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
+      if(failed OR NOT owner MATCHES "^([^ ,]+): ")
+        message(FATAL_ERROR "QUORVANE_STATIC: no Debian package holds "
+          "${file}, so its licence and source cannot be named")
+      endif()
+      set(package ${CMAKE_MATCH_1})
+      string(REGEX REPLACE ":.*" "" docs "/usr/share/doc/${package}")
+      set(${library}_copyright ${docs}/copyright)
+      if(library STREQUAL "libc")
+        execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --show
+          "--showformat=\${Version} \${source:Package} \${source:Version}"
+          ${package}
+          OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+        string(REPLACE " " ";" fields "${fields}")
+        list(GET fields 0 QUORVANE_LIBC_VERSION)
+        list(GET fields 1 QUORVANE_LIBC_SOURCE)
+        list(GET fields 2 QUORVANE_LIBC_SOURCE_VERSION)
+        set(QUORVANE_LIBC_PACKAGE ${package})
+        # Its changelog opens with the glibc release it was built from.
+        execute_process(COMMAND ${QUORVANE_GZIP} -dc ${docs}/changelog.Debian.gz
+          OUTPUT_VARIABLE changelog COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT changelog MATCHES "^(glibc) \\(([^)]+)\\)")
+          message(FATAL_ERROR "QUORVANE_STATIC: ${docs}/changelog.Debian.gz "
+            "names no glibc release")
+        endif()
+        set(QUORVANE_GLIBC "glibc ${CMAKE_MATCH_2}")
+        set(QUORVANE_GLIBC_APT "glibc=${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+    set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
+    get_filename_component(QUORVANE_COMPILER ${CMAKE_CXX_COMPILER} NAME)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/LIBRARIES.in LIBRARIES @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES
+      DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES /usr/share/common-licenses/LGPL-2.1 ${libc_copyright}
+      DESTINATION ${CMAKE_INSTALL_DOCDIR}/glibc)
+    install(FILES ${libstdc++_copyright}
+      DESTINATION ${CMAKE_INSTALL_DOCDIR}/gcc)
+    install(FILES $<TARGET_OBJECTS:quorvane> DESTINATION ${QUORVANE_RELINK_DIR})
+    install(TARGETS quorvane_core ARCHIVE DESTINATION ${QUORVANE_RELINK_DIR})
+  endfunction()
+
   # cmake --install and the tarball: the plain layout under any prefix.
   quorvane_install_program(${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
@@ -132,6 +191,13 @@ else()
 
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  if(QUORVANE_STATIC)
+    quorvane_static_notices()
+    # A .deb installs with the system's libraries, which this needs none of;
+    # the tarball serves every system of its processor.
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_SYSTEM_NAME ${CPACK_SYSTEM_NAME}-static)
+  endif()
   # A cross build's .deb is for the compiler's target, by dpkg's name for it
   # (arm64 for aarch64-linux-gnu). Its Depends, like a native one's, comes
   # from dpkg-shlibdeps, which finds the target's libraries only as Debian's
@@ -147,6 +213,16 @@ else()
               --query DEB_HOST_ARCH
       OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name:
+    # a .deb would install on a Raspberry Pi Zero or 1 and die there. The
+    # static armel tarball serves every 32-bit ARM.
+    if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "armhf")
+      set(CPACK_GENERATOR TGZ)
+    endif()
+    # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT QUORVANE_STATIC)
+      set(CPACK_SYSTEM_NAME Linux-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+    endif()
   endif()
 endif()
 

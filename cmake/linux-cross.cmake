@@ -5,7 +5,8 @@
 # The tests start each program of the target through
 # CMAKE_CROSSCOMPILING_EMULATOR, so no binfmt_misc handler is needed: qemu's
 # user-mode emulation (qemu-user-static) for a foreign processor, and the
-# target's own loader for one this machine runs (i686 on x86-64).
+# target's own loader for one this machine runs (i686 on x86-64). Where none
+# is found, QUORVANE_EMULATOR_NAMES says what was looked for.
 set(QUORVANE_TARGET "" CACHE STRING
   "GNU triple of the target, as aarch64-linux-gnu")
 if(QUORVANE_TARGET STREQUAL "")
@@ -40,12 +41,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
     AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
   file(GLOB QUORVANE_LOADER ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
+  set(QUORVANE_EMULATOR_NAMES ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
   if(QUORVANE_LOADER)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_LOADER}
       --library-path ${QUORVANE_SYSROOT}/lib)
   endif()
 else()
-  find_program(QUORVANE_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static
+  # qemu names PowerPC "ppc" (Debian's qemu-ppc64le-static for
+  # powerpc64le-linux-gnu); elsewhere its name is the triple's.
+  string(REGEX REPLACE "^powerpc" "ppc" QUORVANE_QEMU_CPU
+    "${CMAKE_SYSTEM_PROCESSOR}")
+  set(QUORVANE_EMULATOR_NAMES qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+  if(NOT QUORVANE_QEMU_CPU STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(APPEND QUORVANE_EMULATOR_NAMES qemu-${QUORVANE_QEMU_CPU}-static)
+  endif()
+  find_program(QUORVANE_QEMU NAMES ${QUORVANE_EMULATOR_NAMES}
     NO_CMAKE_FIND_ROOT_PATH)
   if(QUORVANE_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L ${QUORVANE_SYSROOT}

@@ -18,7 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # without it ends silently.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# The 64-bit loader lives outside PATH on Debian.
+# The 64-bit loader lives outside PATH on Debian. Where it is not found,
+# QUORVANE_EMULATOR_NAMES says what was looked for.
+set(QUORVANE_EMULATOR_NAMES wine64)
 find_program(QUORVANE_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(QUORVANE_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_WINE64})

@@ -10,8 +10,9 @@
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
-# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR and DOCDIR. Its
-# last line, "Every check passed", is what CTest passes it on.
+# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR and
+# STATIC (true for a statically linked program). Its last line, "Every check
+# passed", is what CTest passes it on.
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
@@ -44,6 +45,13 @@ else()
   set(page ${MANDIR}/man6/quorvane.6.gz)
   set(licence ${DOCDIR}/LICENSE)
   set(expected ${program} ${page} ${licence})
+  if(STATIC)
+    # What the libraries linked in ask of whoever hands the program out;
+    # .ci/package checks that the object files link into the same program.
+    list(APPEND expected ${DOCDIR}/LIBRARIES ${DOCDIR}/glibc/LGPL-2.1
+      ${DOCDIR}/glibc/copyright ${DOCDIR}/gcc/copyright
+      ${LIBDIR}/quorvane/quorvane.cpp.o ${LIBDIR}/quorvane/libquorvane_core.a)
+  endif()
 endif()
 set(deckNames mishra.txt short.txt urza.txt)
 foreach(deck ${deckNames})

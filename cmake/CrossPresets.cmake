@@ -1,0 +1,108 @@
+# Writes cmake/CrossPresets.json, which CMakePresets.json includes (the
+# presets both inherit are in cmake/BasePresets.json): for each
+# Linux processor below, named by its GNU triple, a configure, build, test
+# and workflow preset named as Debian names the architecture
+# (dpkg-architecture), through cmake/linux-cross.cmake. CI builds and tests
+# every one, and fails while this file and the JSON differ. Adding a
+# processor is a line here, then:
+#   cmake -P cmake/CrossPresets.cmake
+# -DOUTPUT=<file> writes elsewhere; -DNAMES=ON prints the presets' names.
+#
+# A line may add cache settings after the triple.
+set(processors [[
+aarch64-linux-gnu
+s390x-linux-gnu
+i686-linux-gnu
+arm-linux-gnueabihf
+arm-linux-gnueabi QUORVANE_STATIC=ON
+powerpc64le-linux-gnu
+riscv64-linux-gnu
+]])
+
+cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED OUTPUT)
+  set(OUTPUT ${CMAKE_CURRENT_LIST_DIR}/CrossPresets.json)
+endif()
+find_program(dpkg_architecture dpkg-architecture REQUIRED)
+
+string(REGEX REPLACE "\n$" "" processors "${processors}")
+string(REPLACE "\n" ";" processors "${processors}")
+set(configure "")
+set(build "")
+set(test "")
+set(workflow "")
+set(names "")
+foreach(line IN LISTS processors)
+  string(REPLACE " " ";" words "${line}")
+  list(POP_FRONT words triple)
+  execute_process(
+    COMMAND ${dpkg_architecture} --host-type ${triple} --query DEB_HOST_ARCH
+    OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND names ${name})
+  set(cache "\"QUORVANE_TARGET\": \"${triple}\"")
+  foreach(setting IN LISTS words)
+    string(REGEX REPLACE "^([^=]+)=(.*)$" "\"\\1\": \"\\2\"" setting
+      "${setting}")
+    string(APPEND cache ", ${setting}")
+  endforeach()
+  string(APPEND configure "
+    {
+      \"name\": \"${name}\",
+      \"displayName\": \"Linux on ${name} (${triple}), tested through its emulator\",
+      \"inherits\": \"linux-cross\",
+      \"cacheVariables\": {${cache}}
+    },")
+  string(APPEND build "
+    {\"name\": \"${name}\", \"configurePreset\": \"${name}\", \"jobs\": 4},")
+  string(APPEND test "
+    {\"name\": \"${name}\", \"inherits\": \"cross\", \"configurePreset\": \"${name}\"},")
+  string(APPEND workflow "
+    {
+      \"name\": \"${name}\",
+      \"steps\": [
+        {\"type\": \"configure\", \"name\": \"${name}\"},
+        {\"type\": \"build\", \"name\": \"${name}\"},
+        {\"type\": \"test\", \"name\": \"${name}\"}
+      ]
+    },")
+endforeach()
+if(NAMES)
+  list(JOIN names "\n" names)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${names}")
+  return()
+endif()
+foreach(list configure build test workflow)
+  string(REGEX REPLACE ",$" "" ${list} "${${list}}")
+endforeach()
+# Their tests mostly wait, on the pace and on the emulator's start: twice the
+# jobs of the others.
+file(WRITE ${OUTPUT} "{
+  \"version\": 6,
+  \"include\": [\"BasePresets.json\"],
+  \"configurePresets\": [
+    {
+      \"name\": \"linux-cross\",
+      \"hidden\": true,
+      \"inherits\": \"base\",
+      \"toolchainFile\": \"\${sourceDir}/cmake/linux-cross.cmake\",
+      \"cacheVariables\": {
+        \"CMAKE_BUILD_TYPE\": \"Release\",
+        \"QUORVANE_BENCHMARKS\": \"OFF\"
+      }
+    },${configure}
+  ],
+  \"buildPresets\": [${build}
+  ],
+  \"testPresets\": [
+    {
+      \"name\": \"cross\",
+      \"hidden\": true,
+      \"inherits\": \"base\",
+      \"execution\": {\"jobs\": 8}
+    },${test}
+  ],
+  \"workflowPresets\": [${workflow}
+  ]
+}
+")
