@@ -536,6 +536,21 @@ std::string Take(const std::string& text, std::size_t& pos,
   return found;
 }
 
+// Expects text to be a run whose first deck, of fewer than 40 cards, was
+// read and shuffled and whose second was not found.
+void ExpectShortDeckThenNotFound(const std::string& text,
+                                 const std::vector<std::string>& cards) {
+  std::size_t pos = 0;
+  const std::string head = kBanner + kFirstPrompt + Lines(cards) +
+                           "WARNING: Deck size less than 40 cards\n"
+                           "cards read: " +
+                           std::to_string(cards.size()) +
+                           "\n  --Deck accepted\n";
+  EXPECT_EQ(Take(text, pos, head), head);
+  ExpectTrace(text, pos, cards);
+  EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
+}
+
 // Returns the offsets that the C library's generator picks, seeded with
 // second as the program seeds it, for a deck of size cards.
 std::vector<std::size_t> GeneratorOffsets(std::time_t second,
@@ -722,15 +737,8 @@ TEST_F(QuorvaneTest, SlowDeckEchoesEachLineOnArrival) {
   ASSERT_TRUE(deck.Write(kMegabyteLine)) << "a long line not sent whole";
   deck.Close();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
-  const std::string text = program.Output();
-  const std::vector<std::string> cards = {"Tide Golem", std::string(39, 'w')};
-  std::size_t pos = 0;
-  const std::string head = kBanner + kFirstPrompt + Lines(cards) +
-                           "WARNING: Deck size less than 40 cards\n"
-                           "cards read: 2\n  --Deck accepted\n";
-  EXPECT_EQ(Take(text, pos, head), head);
-  ExpectTrace(text, pos, cards);
-  EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
+  ExpectShortDeckThenNotFound(program.Output(),
+                              {"Tide Golem", std::string(39, 'w')});
 }
 
 // A deck that is the program's own output would grow with every card it
@@ -1022,13 +1030,7 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   EXPECT_EQ(program.Wait(kRunLimit), 0);
   EXPECT_EQ(program.Errors(), "");
 
-  std::size_t pos = 0;
-  const std::string head = kBanner + kFirstPrompt + Lines(deck) +
-                           "WARNING: Deck size less than 40 cards\n"
-                           "cards read: 12\n  --Deck accepted\n";
-  EXPECT_EQ(Take(text, pos, head), head);
-  ExpectTrace(text, pos, deck);
-  EXPECT_EQ(text.substr(pos), kSecondPrompt + kNotFound);
+  ExpectShortDeckThenNotFound(text, deck);
 }
 
 #endif
