@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(Decks, ReadRawDeckTest, testing::ValuesIn(kDecks),
                            return std::string(row.param.name);
                          });
 
+#ifdef QUORVANE_EMULATED
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+
 // Decks past what 32 bits count, sparse so that they take no disk: each
 // piece is written at its offset, and the holes between read as NULs.
 struct SparseDeckCase {
@@ -186,6 +192,11 @@ const SparseDeckCase kSparseDecks[] = {
 class SparseDeckTest : public testing::TestWithParam<SparseDeckCase> {};
 
 TEST_P(SparseDeckTest, ReadsEveryLine) {
+  // A 64-bit build counts as the native one does, which shows these; under
+  // an emulator, reading gigabytes of holes only takes tens of seconds.
+  if (kEmulated && sizeof(std::size_t) == 8) {
+    GTEST_SKIP() << "shown by the native build";
+  }
   const SparseDeckCase& deck = GetParam();
   TempDir dir;
   const fs::path path = dir.path() / "deck.txt";
