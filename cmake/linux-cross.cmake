@@ -60,5 +60,20 @@ else()
   if(QUORVANE_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L ${QUORVANE_SYSROOT}
       -E LD_LIBRARY_PATH=${QUORVANE_SYSROOT}/lib)
+    # The arm64 program signs and checks its return addresses
+    # (-mbranch-protection). qemu computes the architecture's algorithm for
+    # that in software, about ten times slower than the rest: most of the
+    # suite's time. Its implementation-defined one signs and checks as well,
+    # where this qemu has it (it must start the target's loader so).
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+      file(GLOB arm64_loader ${QUORVANE_SYSROOT}/lib/ld-linux-aarch64.so.*)
+      execute_process(
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} -cpu max,pauth-impdef=on
+          ${arm64_loader} --version
+        RESULT_VARIABLE pauth_impdef OUTPUT_QUIET ERROR_QUIET)
+      if(pauth_impdef EQUAL 0)
+        list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu max,pauth-impdef=on)
+      endif()
+    endif()
   endif()
 endif()
