@@ -62,9 +62,9 @@ else()
       -E LD_LIBRARY_PATH=${QUORVANE_SYSROOT}/lib)
     # The arm64 program signs and checks its return addresses
     # (-mbranch-protection). qemu computes the architecture's algorithm for
-    # that in software, about ten times slower than the rest: most of the
-    # suite's time. Its implementation-defined one signs and checks as well,
-    # where this qemu has it (it must start the target's loader so).
+    # that slowly in software, most of the suite's time; its
+    # implementation-defined one signs and checks as well, at a tenth of the
+    # cost. Used where this qemu has it: it starts the target's loader so.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
       file(GLOB arm64_loader ${QUORVANE_SYSROOT}/lib/ld-linux-aarch64.so.*)
       execute_process(
