@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSource = QUORVANE_SOURCE_DIR;
+const fs::path kSource = BuildPath(QUORVANE_SOURCE_DIR);
 
 // Returns the page as plain text: comments, request names, font changes
 // and quotes dropped, special characters as themselves and every line

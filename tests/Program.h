@@ -17,6 +17,11 @@
 // Returns the bytes of the file at path, or nothing if it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// Returns the tree's file at path, a path from the folder that holds the test
+// program, as CMake gives the program's and the sources' (an absolute path
+// stays as it is).
+std::filesystem::path BuildPath(const std::filesystem::path& path);
+
 // Returns the file at path as the program wrote it to standard output, with
 // Windows' text-mode "\r\n" read as "\n".
 std::string ReadTranscript(const std::filesystem::path& path);

@@ -30,6 +30,18 @@ using std::chrono::milliseconds;
 
 std::string ReadTranscript(const fs::path& path) { return ReadFile(path); }
 
+// Linux names the running program in /proc, and so does qemu-user for the
+// one it emulates; elsewhere the working folder, which CTest sets to the test
+// program's, stands in.
+fs::path BuildPath(const fs::path& path) {
+  static const fs::path folder = [] {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : self.parent_path();
+  }();
+  return (folder / path).lexically_normal();
+}
+
 namespace {
 
 // Throws with the reason a call that set errno failed, so that a run that
@@ -138,7 +150,7 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 // first, if any.
 std::vector<std::string> Command() {
   std::vector<std::string> command = {QUORVANE_EMULATOR};
-  command.push_back(fs::absolute(QUORVANE_EXE).string());
+  command.push_back(BuildPath(QUORVANE_EXE).string());
   return command;
 }
 
@@ -405,7 +417,7 @@ std::optional<std::size_t> Program::Unread() const {
 
 bool Program::CanRunUnprivileged(const fs::path& dir) {
   if (geteuid() != 0) return false;
-  const std::string exe = fs::absolute(QUORVANE_EXE).string();
+  const std::string exe = BuildPath(QUORVANE_EXE).string();
   const pid_t probe = fork();
   if (probe == 0) {
     _exit(DropPrivileges() && access(exe.c_str(), X_OK) == 0 &&

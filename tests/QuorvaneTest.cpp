@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PipedNameTest, testing::ValuesIn(kPipedNames),
 // Explorer's Properties show the product, its version, a description and
 // the copyright; the manifest lets paths of any length open.
 TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
-  const std::wstring exe = fs::u8path(QUORVANE_EXE).wstring();
+  const std::wstring exe = BuildPath(QUORVANE_EXE).wstring();
   DWORD ignored = 0;
   std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
   ASSERT_FALSE(info.empty()) << "no version resource";
@@ -657,8 +657,9 @@ TEST_F(QuorvaneTest, PauseHoldsWhileTheWallClockJumps) {
   dir_.Write("three.txt", Lines({"Tide Golem", "Ember Wisp", "Moss Drake"}));
   const fs::path reads = dir_.path() / "clock-reads.txt";
   Streams streams;
-  streams.environment = {"LD_PRELOAD=" QUORVANE_STEPPING_CLOCK,
-                         "QUORVANE_CLOCK_READS=" + reads.string()};
+  streams.environment = {
+      "LD_PRELOAD=" + BuildPath(QUORVANE_STEPPING_CLOCK).string(),
+      "QUORVANE_CLOCK_READS=" + reads.string()};
   const auto start = std::chrono::steady_clock::now();
   Program program(dir_.path(), streams);
   program.Send("three.txt\n");
