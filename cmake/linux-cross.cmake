@@ -77,3 +77,10 @@ else()
     endif()
   endif()
 endif()
+
+# 32-bit ARM's GCC notes, wherever a std::vector iterator passes by value,
+# that GCC 7.1 changed how such an argument is passed: that matters only
+# beside C++ objects of an older GCC, which no build of ours links.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
+endif()

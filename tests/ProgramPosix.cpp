@@ -30,15 +30,18 @@ using std::chrono::milliseconds;
 
 std::string ReadTranscript(const fs::path& path) { return ReadFile(path); }
 
-// Linux names the running program in /proc, and so does qemu-user for the
-// one it emulates; elsewhere the working folder, which CTest sets to the test
-// program's, stands in.
+// The test program's folder, from the path that started it: a cross build's
+// emulator, or the loader that starts i686 programs (where /proc/self/exe
+// names the loader), passes that on as the first argument. Without GNU's
+// record of it, the working folder, which CTest sets to the test program's,
+// stands in.
 fs::path BuildPath(const fs::path& path) {
-  static const fs::path folder = [] {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
-  }();
+  static const fs::path folder =
+#ifdef __GLIBC__
+      fs::absolute(program_invocation_name).parent_path();
+#else
+      fs::current_path();
+#endif
   return (folder / path).lexically_normal();
 }
 
