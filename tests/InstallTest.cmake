@@ -98,6 +98,17 @@ execute_process(
   COMMAND ${EMULATOR} "${PREFIX}/${program}"
   INPUT_FILE "${noInput}"
   RESULT_VARIABLE status OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
+# Wine now and then ends a program as it starts, at once and silently: one
+# that printed nothing at all, not even the banner, never ran. Once more.
+if(WINDOWS AND EMULATOR AND NOT status EQUAL 0 AND transcript STREQUAL ""
+    AND errors STREQUAL "")
+  message(STATUS "Wine ended the installed program before it printed "
+    "anything; it runs once more")
+  execute_process(
+    COMMAND ${EMULATOR} "${PREFIX}/${program}"
+    INPUT_FILE "${noInput}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
+endif()
 file(REMOVE "${noInput}")
 string(REPLACE "\r\n" "\n" transcript "${transcript}")
 set(expected "Quorvane ${VERSION}\n\nMishra's deck:   --Deck not found\n")
