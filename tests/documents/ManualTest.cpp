@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSource = BuildPath(QUORVANE_SOURCE_DIR);
+// The source folder, which holds the manual, the code and the decks.
+fs::path Source() { return TreePath("source"); }
 
 // Returns the page as plain text: comments, request names, font changes
 // and quotes dropped, special characters as themselves and every line
@@ -98,12 +99,12 @@ int CardsIn(const fs::path& deck) {
 
 class ManualTest : public testing::Test {
  protected:
-  const std::string page_ = ReadFile(kSource / "man" / "quorvane.6");
+  const std::string page_ = ReadFile(Source() / "man" / "quorvane.6");
   const std::string text_ = PlainText(page_);
 };
 
 TEST_F(ManualTest, StatesTheProgramsConstants) {
-  ASSERT_FALSE(page_.empty()) << "no manual at " << kSource.string();
+  ASSERT_FALSE(page_.empty()) << "no manual at " << Source().string();
   // Any duration but the Windows timer's own, named as such.
   const std::string pause = std::to_string(CardList::kStepPause.count());
   SCOPED_TRACE(pause);
@@ -124,16 +125,16 @@ TEST_F(ManualTest, StatesTheProgramsConstants) {
               std::to_string(cut - 3) + " to " + std::to_string(cut - 1));
   // The driver's own, unexported: read from its source.
   const std::vector<std::string> bound =
-      Matches(ReadFile(kSource / "src" / "quorvane.cpp"),
+      Matches(ReadFile(Source() / "src" / "quorvane.cpp"),
               R"(kFileNameLimit = ([0-9]+);)");
   ASSERT_EQ(bound.size(), 1u) << "no kFileNameLimit in src/quorvane.cpp";
   ExpectEvery(text_, R"((?:longer|more) than ([0-9]+) bytes)", bound[0]);
 }
 
 TEST_F(ManualTest, StatesEachSampleDecksCards) {
-  ASSERT_FALSE(page_.empty()) << "no manual at " << kSource.string();
+  ASSERT_FALSE(page_.empty()) << "no manual at " << Source().string();
   std::set<std::string> decks;
-  for (const auto& entry : fs::directory_iterator(kSource / "decks")) {
+  for (const auto& entry : fs::directory_iterator(Source() / "decks")) {
     decks.insert(entry.path().filename().string());
   }
   ASSERT_FALSE(decks.empty());
@@ -143,7 +144,7 @@ TEST_F(ManualTest, StatesEachSampleDecksCards) {
         text_, std::regex_replace(deck, std::regex(R"(\.)"), R"(\.)") +
                    R"((?: and [a-z]+\.txt)* (?:holds?|has|have) (\w+))");
     ASSERT_EQ(counts.size(), 1u) << "the manual gives no count of its cards";
-    EXPECT_EQ(NumberIn(counts[0]), CardsIn(kSource / "decks" / deck))
+    EXPECT_EQ(NumberIn(counts[0]), CardsIn(Source() / "decks" / deck))
         << "cards, where the manual says " << counts[0];
   }
 }

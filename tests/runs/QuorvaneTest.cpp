@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PipedNameTest, testing::ValuesIn(kPipedNames),
 // Explorer's Properties show the product, its version, a description and
 // the copyright; the manifest lets paths of any length open.
 TEST(ExecutableTest, HoldsVersionInformationAndManifest) {
-  const std::wstring exe = BuildPath(QUORVANE_EXE).wstring();
+  const std::wstring exe = TreePath("program").wstring();
   DWORD ignored = 0;
   std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
   ASSERT_FALSE(info.empty()) << "no version resource";
@@ -649,16 +649,21 @@ TEST_F(QuorvaneTest, FullRunShufflesBothDecksAtThePace) {
   EXPECT_LT(fastest.count(), 450) << "ms, the fastest step";
 }
 
-#ifdef QUORVANE_STEPPING_CLOCK
+#ifndef _WIN32
 // Timed on the monotonic clock, the pause lasts whatever the wall clock does:
 // here it jumps an hour forward at every read, which would end a pause timed
 // on it at once.
 TEST_F(QuorvaneTest, PauseHoldsWhileTheWallClockJumps) {
+  const fs::path clock = TreePath("stepping_clock");
+  if (clock.empty()) {
+    GTEST_SKIP() << "no stepping clock: this C library has a second, 64-bit "
+                    "set of clock functions";
+  }
   dir_.Write("three.txt", Lines({"Tide Golem", "Ember Wisp", "Moss Drake"}));
   const fs::path reads = dir_.path() / "clock-reads.txt";
   Streams streams;
   streams.environment = {
-      "LD_PRELOAD=" + BuildPath(QUORVANE_STEPPING_CLOCK).string(),
+      "LD_PRELOAD=" + clock.string(),
       "QUORVANE_CLOCK_READS=" + reads.string()};
   const auto start = std::chrono::steady_clock::now();
   Program program(dir_.path(), streams);

@@ -2,8 +2,11 @@
 // ProgramPosix.cpp and ProgramWindows.cpp, one of which CMake builds.
 #include "Program.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -15,6 +18,31 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+fs::path TreePath(const std::string& key) {
+  static const std::map<std::string, std::string> paths = [] {
+    const char* list = std::getenv("QUORVANE_TEST_PATHS");
+    if (list == nullptr) {
+      throw std::runtime_error(
+          "QUORVANE_TEST_PATHS is not set: run the tests through ctest");
+    }
+    std::ifstream file(fs::u8path(list));
+    if (!file) throw std::runtime_error(std::string("cannot read ") + list);
+    std::map<std::string, std::string> read;
+    for (std::string line; std::getline(file, line);) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos) {
+        read[line.substr(0, equals)] = line.substr(equals + 1);
+      }
+    }
+    return read;
+  }();
+  const auto found = paths.find(key);
+  if (found == paths.end()) {
+    throw std::runtime_error("the tests' paths name no " + key);
+  }
+  return fs::u8path(found->second);
 }
 
 testing::AssertionResult Program::WaitForOutput(const std::string& text,

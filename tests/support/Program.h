@@ -17,10 +17,13 @@
 // Returns the bytes of the file at path, or nothing if it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
-// Returns the tree's file at path, a path from the folder that holds the test
-// program, as CMake gives the program's and the sources' (an absolute path
-// stays as it is).
-std::filesystem::path BuildPath(const std::filesystem::path& path);
+// Returns the tree's file that key names in the list CMake writes for the
+// tests, which QUORVANE_TEST_PATHS names in their environment: "program"
+// (the built program), "source" (the source folder) or "stepping_clock"
+// (the wall-clock shim; empty where the tree has none). Throws when the list
+// cannot be read or lacks key, as under a test program started by hand
+// without QUORVANE_TEST_PATHS.
+std::filesystem::path TreePath(const std::string& key);
 
 // Returns the file at path as the program wrote it to standard output, with
 // Windows' text-mode "\r\n" read as "\n".

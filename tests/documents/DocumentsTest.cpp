@@ -130,7 +130,7 @@ void ExpectSessionRuns(const std::vector<std::string>& lines) {
   ASSERT_FALSE(shown.parts.empty()) << "no prompt in the session";
   TempDir dir;
   for (const auto& deck :
-       fs::directory_iterator(BuildPath(QUORVANE_SOURCE_DIR) / "decks")) {
+       fs::directory_iterator(TreePath("source") / "decks")) {
     fs::copy_file(deck.path(), dir.path() / deck.path().filename());
   }
   std::string input;
@@ -197,7 +197,7 @@ TEST(DocumentsTest, ReadmeSessionIsTheProgramsOwn) {
   std::vector<std::string> block;
   bool in = false;
   for (const std::string& line :
-       SplitLines(ReadFile(BuildPath(QUORVANE_SOURCE_DIR) / "README.md"))) {
+       SplitLines(ReadFile(TreePath("source") / "README.md"))) {
     if (!in && StartsWith(line, "    $ ") &&
         line.find("quorvane") != std::string::npos) {
       in = true;
@@ -214,7 +214,7 @@ TEST(DocumentsTest, ReadmeSessionIsTheProgramsOwn) {
 
 TEST(DocumentsTest, ManualSessionIsTheProgramsOwn) {
   const std::string page =
-      ReadFile(BuildPath(QUORVANE_SOURCE_DIR) / "man" / "quorvane.6");
+      ReadFile(TreePath("source") / "man" / "quorvane.6");
   const std::size_t examples = page.find("\n.SH EXAMPLES\n");
   ASSERT_NE(examples, std::string::npos);
   const std::size_t begin = page.find("\n.EX\n", examples);

@@ -30,21 +30,6 @@ using std::chrono::milliseconds;
 
 std::string ReadTranscript(const fs::path& path) { return ReadFile(path); }
 
-// The test program's folder, from the path that started it: a cross build's
-// emulator, or the loader that starts i686 programs (where /proc/self/exe
-// names the loader), passes that on as the first argument. Without GNU's
-// record of it, the working folder, which CTest sets to the test program's,
-// stands in.
-fs::path BuildPath(const fs::path& path) {
-  static const fs::path folder =
-#ifdef __GLIBC__
-      fs::absolute(program_invocation_name).parent_path();
-#else
-      fs::current_path();
-#endif
-  return (folder / path).lexically_normal();
-}
-
 namespace {
 
 // Throws with the reason a call that set errno failed, so that a run that
@@ -153,7 +138,7 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 // first, if any.
 std::vector<std::string> Command() {
   std::vector<std::string> command = {QUORVANE_EMULATOR};
-  command.push_back(BuildPath(QUORVANE_EXE).string());
+  command.push_back(TreePath("program").string());
   return command;
 }
 
@@ -420,7 +405,7 @@ std::optional<std::size_t> Program::Unread() const {
 
 bool Program::CanRunUnprivileged(const fs::path& dir) {
   if (geteuid() != 0) return false;
-  const std::string exe = BuildPath(QUORVANE_EXE).string();
+  const std::string exe = TreePath("program").string();
   const pid_t probe = fork();
   if (probe == 0) {
     _exit(DropPrivileges() && access(exe.c_str(), X_OK) == 0 &&

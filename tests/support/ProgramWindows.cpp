@@ -14,24 +14,6 @@
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A path with no drive, such as Wine's view of a Unix path, lies on the
-// test program's drive.
-fs::path BuildPath(const fs::path& path) {
-  static const fs::path folder = [] {
-    std::wstring self(MAX_PATH, L'\0');
-    DWORD length = 0;
-    // A longer path is cut to the buffer's size.
-    while ((length = GetModuleFileNameW(nullptr, self.data(),
-                                        static_cast<DWORD>(self.size()))) ==
-           self.size()) {
-      self.resize(self.size() * 2);
-    }
-    self.resize(length);
-    return fs::path(self).parent_path();
-  }();
-  return (folder / path).lexically_normal();
-}
-
 std::string ReadTranscript(const fs::path& path) {
   std::string text = ReadFile(path);
   std::string::size_type at = 0;
@@ -103,7 +85,7 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
-  const fs::path program = BuildPath(QUORVANE_EXE);
+  const fs::path program = TreePath("program");
   std::wstring command = L"\"" + program.wstring() + L"\"";
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                       nullptr, dir.c_str(), &startup, &info)) {
