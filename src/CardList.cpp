@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform.h"
 #include "Utf8.h"
 
 namespace {

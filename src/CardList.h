@@ -10,8 +10,9 @@
 
 #include "ByteStreams.h"
 #include "Card.h"
-#include "Platform.h"
 
+// Waits the time given; the driver hands in the platform's sleep, a test one
+// that records each pause.
 using Pause = std::function<void(std::chrono::milliseconds)>;
 
 // A deck held as a singly linked chain. The list owns the chain from head;
@@ -71,8 +72,7 @@ class CardList {
   // pause, and the cards not yet moved follow the new chain's last card, so
   // that it still owns them all.
   static Card* ShuffleList(Card* source, int seed, std::int32_t count,
-                           std::ostream& out = std::cout,
-                           const Pause& pause = SleepFor);
+                           std::ostream& out, const Pause& pause);
 
   Card* head = nullptr;  // Null when the list holds no cards.
   // The reader's append point: set by ReadCards, and cleared by the driver

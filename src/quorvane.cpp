@@ -87,7 +87,8 @@ bool ReadDeck(const char* prompt, CardList& deck) {
 std::unique_ptr<CardList> ShuffleDeck(CardList& deck) {
   auto shuffled = std::make_unique<CardList>(deck.player);
   const auto seed = static_cast<int>(std::time(nullptr));
-  shuffled->head = CardList::ShuffleList(deck.head, seed, deck.count);
+  shuffled->head =
+      CardList::ShuffleList(deck.head, seed, deck.count, std::cout, SleepFor);
   deck.head = nullptr;
   deck.tail = nullptr;
   return shuffled;
