@@ -39,7 +39,8 @@ void HoldWindowForReading();
 // often a signal interrupts it; the shuffle's pause.
 void SleepFor(std::chrono::milliseconds duration);
 
-// A deck file open for reading, closed with this object.
+// A deck file open for reading, closed with this object. Each platform's unit
+// defines the whole class.
 class DeckFile {
  public:
   // Opens fileName, in any language the platform's file names allow, and
@@ -62,13 +63,7 @@ class DeckFile {
   std::ptrdiff_t Read(char* buffer, std::size_t size) const;
 
  private:
-  // The platform's part of the constructor and destructor, which are the
-  // same everywhere. Open returns a descriptor, or -1.
-  static int Open(const std::string& fileName);
-  static bool IsStandardOutput(int fd);
-  static void Close(int fd);
-
-  int fd_;
+  int fd_;  // A C runtime descriptor, or -1 when the file did not open.
 };
 
 #endif  // QUORVANE_PLATFORM_H_

@@ -25,15 +25,10 @@ namespace {
 template <typename Io>
 ssize_t Waiting(int fd, short events, const Io& io) {
   for (;;) {
-    const ssize_t done = io();
-    if (done >= 0) return done;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd ready{fd, events, 0};
-      while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-      }
-    } else if (errno != EINTR) {
-      return -1;
-    }
+    const ssize_t done = RetryInterrupted(io);
+    if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return done;
+    pollfd ready{fd, events, 0};
+    RetryInterrupted([&] { return poll(&ready, 1, -1); });
   }
 }
 
@@ -96,17 +91,11 @@ void SleepFor(std::chrono::milliseconds duration) {
   }
 }
 
-// A FIFO's open waits for its writer, and a signal can interrupt that wait.
-int DeckFile::Open(const std::string& fileName) {
-  for (;;) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
+namespace {
 
 // Returns true when fd is the regular file, pipe or FIFO that standard output
 // writes. A terminal is left out: typed cards are read from it.
-bool DeckFile::IsStandardOutput(int fd) {
+bool IsStandardOutput(int fd) {
   struct stat deck {};
   struct stat output {};
   return fstat(fd, &deck) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
@@ -114,7 +103,21 @@ bool DeckFile::IsStandardOutput(int fd) {
          deck.st_dev == output.st_dev && deck.st_ino == output.st_ino;
 }
 
-void DeckFile::Close(int fd) { close(fd); }
+}  // namespace
+
+// A FIFO's open waits for its writer, and a signal can interrupt that wait.
+DeckFile::DeckFile(const std::string& fileName)
+    : fd_(RetryInterrupted(
+          [&] { return open(fileName.c_str(), O_RDONLY | O_CLOEXEC); })) {
+  if (fd_ >= 0 && IsStandardOutput(fd_)) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+DeckFile::~DeckFile() {
+  if (fd_ >= 0) close(fd_);
+}
 
 std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {
   return ReadWaiting(fd_, buffer, size);

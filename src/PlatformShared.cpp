@@ -30,14 +30,3 @@ StreamSwap::~StreamSwap() {
   if (originalOutput_ != nullptr) std::cout.rdbuf(originalOutput_);
   if (originalInput_ != nullptr) std::cin.rdbuf(originalInput_);
 }
-
-DeckFile::DeckFile(const std::string& fileName) : fd_(Open(fileName)) {
-  if (fd_ >= 0 && IsStandardOutput(fd_)) {
-    Close(fd_);
-    fd_ = -1;
-  }
-}
-
-DeckFile::~DeckFile() {
-  if (fd_ >= 0) Close(fd_);
-}

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_PLATFORMSHARED_H_
 #define QUORVANE_PLATFORMSHARED_H_
 
+#include <cerrno>
 #include <streambuf>
 #include <string>
 
@@ -14,6 +15,16 @@ void SetInputError(std::string reason);
 
 // The reason for a write that took no bytes and reported no error.
 constexpr const char* kNothingWritten = "Nothing was written";
+
+// Returns what call returns once a signal did not interrupt it: a C call that
+// fails with EINTR is made again.
+template <typename Call>
+auto RetryInterrupted(const Call& call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
 
 // Puts input and output behind std::cin and std::cout while it lives; a null
 // buffer leaves its stream's own in place. Held in a static object, it

@@ -246,39 +246,6 @@ std::u16string FullPath(std::u16string_view name) {
   return {full.begin(), full.begin() + length};
 }
 
-}  // namespace
-
-// Opens fileName by its wide reading, so that a name in any language opens,
-// not only one that the ANSI code page can spell; the first reading that
-// opens wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own
-// commands ("dir /b", "echo") the console's code page.
-int DeckFile::Open(const std::string& fileName) {
-  for (const std::u16string& path :
-       PathsToOpen(fileName, {DecodeAnsi, DecodeConsole}, FullPath)) {
-    const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
-    if (fd >= 0) return fd;
-  }
-  return -1;
-}
-
-// Returns true when fd is the file on disk that standard output writes.
-bool DeckFile::IsStandardOutput(int fd) {
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  BY_HANDLE_FILE_INFORMATION deck{};
-  BY_HANDLE_FILE_INFORMATION written{};
-  return GetFileType(file) == FILE_TYPE_DISK &&
-         GetFileType(output) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(file, &deck) != 0 &&
-         GetFileInformationByHandle(output, &written) != 0 &&
-         deck.dwVolumeSerialNumber == written.dwVolumeSerialNumber &&
-         deck.nFileIndexHigh == written.nFileIndexHigh &&
-         deck.nFileIndexLow == written.nFileIndexLow;
-}
-
-void DeckFile::Close(int fd) { _close(fd); }
-
-namespace {
 
 // The console buffers of the run, or the redirected ones.
 class ConsoleStreams {
@@ -366,11 +333,52 @@ void SleepFor(std::chrono::milliseconds duration) {
   timeEndPeriod(1);
 }
 
-std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {
-  for (;;) {
-    const int got =
-        _read(fd_, buffer,
-              static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-    if (got >= 0 || errno != EINTR) return got;
+namespace {
+
+// Opens fileName by its wide reading, so that a name in any language opens,
+// not only one that the ANSI code page can spell; the first reading that
+// opens wins. Typed names are UTF-8, older tools pipe ANSI, and cmd's own
+// commands ("dir /b", "echo") the console's code page.
+int OpenDeck(const std::string& fileName) {
+  for (const std::u16string& path :
+       PathsToOpen(fileName, {DecodeAnsi, DecodeConsole}, FullPath)) {
+    const int fd = _wopen(ToWide(path).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd >= 0) return fd;
   }
+  return -1;
+}
+
+// Returns true when fd is the file on disk that standard output writes.
+bool IsStandardOutput(int fd) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION deck{};
+  BY_HANDLE_FILE_INFORMATION written{};
+  return GetFileType(file) == FILE_TYPE_DISK &&
+         GetFileType(output) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(file, &deck) != 0 &&
+         GetFileInformationByHandle(output, &written) != 0 &&
+         deck.dwVolumeSerialNumber == written.dwVolumeSerialNumber &&
+         deck.nFileIndexHigh == written.nFileIndexHigh &&
+         deck.nFileIndexLow == written.nFileIndexLow;
+}
+
+}  // namespace
+
+DeckFile::DeckFile(const std::string& fileName) : fd_(OpenDeck(fileName)) {
+  if (fd_ >= 0 && IsStandardOutput(fd_)) {
+    _close(fd_);
+    fd_ = -1;
+  }
+}
+
+DeckFile::~DeckFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+std::ptrdiff_t DeckFile::Read(char* buffer, std::size_t size) const {
+  return RetryInterrupted([&] {
+    return _read(fd_, buffer,
+                 static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  });
 }
