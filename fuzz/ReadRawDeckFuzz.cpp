@@ -16,7 +16,7 @@
 #include "Card.h"
 #include "CardList.h"
 #include "TestSupport.h"
-#include "Utf8.h"
+#include "Unicode.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "Utf8.h"
+#include "Unicode.h"
 
 namespace {
 

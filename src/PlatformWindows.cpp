@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "ByteStreams.h"
-#include "ConsoleText.h"
-#include "DeckName.h"
+#include "ConsoleTextWindows.h"
+#include "DeckNameWindows.h"
 #include "PlatformShared.h"
 
 namespace {

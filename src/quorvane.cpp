@@ -11,6 +11,7 @@
 #include "Card.h"
 #include "CardList.h"
 #include "Platform.h"
+#include "Unicode.h"
 
 namespace {
 
@@ -34,17 +35,16 @@ bool ReadFileName(std::streambuf& in, std::string& word, bool atInputStart) {
   word.clear();
   Traits::int_type c = in.sgetc();
   if (atInputStart) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t matched = 0;
     while (
-        matched < kByteOrderMark.size() &&
-        Traits::eq_int_type(c, Traits::to_int_type(kByteOrderMark[matched]))) {
+        matched < kUtf8ByteOrderMark.size() &&
+        Traits::eq_int_type(c, Traits::to_int_type(kUtf8ByteOrderMark[matched]))) {
       ++matched;
       c = in.snextc();
     }
     // Bytes that began no whole mark begin the name.
-    if (matched < kByteOrderMark.size()) {
-      word = kByteOrderMark.substr(0, matched);
+    if (matched < kUtf8ByteOrderMark.size()) {
+      word = kUtf8ByteOrderMark.substr(0, matched);
     }
   }
   while (word.empty() && !Traits::eq_int_type(c, Traits::eof()) && isSpace(c)) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ConsoleText.h"
+#include "ConsoleTextWindows.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,18 +1,17 @@
-#ifndef QUORVANE_CONSOLETEXT_H_
-#define QUORVANE_CONSOLETEXT_H_
+#ifndef QUORVANE_CONSOLETEXTWINDOWS_H_
+#define QUORVANE_CONSOLETEXTWINDOWS_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Unicode.h"
+
 // Text conversions for a console that reads and writes UTF-16, while the
 // program's text is bytes: card names as a deck file holds them, file names
 // as they were typed or piped. Nothing here calls the platform, so it builds
-// and is tested everywhere; the UTF-8 rules it reads bytes by are Utf8.h's.
-
-// Returns bytes read in one of the platform's code pages as UTF-16.
-using CodePageDecode = std::u16string (*)(std::string_view bytes);
+// and is tested everywhere; the UTF-8 rules it reads bytes by are Unicode.h's.
 
 // Turns bytes written for the console into UTF-16, a line at a time, so
 // that a character split between two writes is joined. Each sequence that
@@ -83,4 +82,4 @@ class ConsoleInputEncoder {
   char16_t pending_ = 0;  // A held high surrogate or carriage return, or 0.
 };
 
-#endif  // QUORVANE_CONSOLETEXT_H_
+#endif  // QUORVANE_CONSOLETEXTWINDOWS_H_

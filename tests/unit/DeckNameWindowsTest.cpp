@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DeckName.h"
+#include "DeckNameWindows.h"
 #include "TestSupport.h"
 
 namespace {

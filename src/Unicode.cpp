@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "Unicode.h"
 
 #include <algorithm>
 
@@ -111,15 +111,19 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       code = (code << 6) | (ByteAt(text, at + next) & 0x3FU);
     }
     at += length;
-    if (code < 0x10000) {
-      units += static_cast<char16_t>(code);
-    } else {
-      code -= 0x10000;
-      units += static_cast<char16_t>(0xD800 + (code >> 10));
-      units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    }
+    AppendUtf16(units, code);
   }
   return units;
+}
+
+void AppendUtf16(std::u16string& units, char32_t code) {
+  if (code < 0x10000) {
+    units += static_cast<char16_t>(code);
+  } else {
+    code -= 0x10000;
+    units += static_cast<char16_t>(0xD800 + (code >> 10));
+    units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  }
 }
 
 void AppendUtf8(std::string& text, char32_t code) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ConsoleText.h"
-#include "Utf8.h"
+#include "ConsoleTextWindows.h"
+#include "Unicode.h"
 
 namespace {
 

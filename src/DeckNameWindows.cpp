@@ -1,9 +1,9 @@
-#include "DeckName.h"
+#include "DeckNameWindows.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Utf8.h"
+#include "Unicode.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#ifndef QUORVANE_DECKNAME_H_
-#define QUORVANE_DECKNAME_H_
+#ifndef QUORVANE_DECKNAMEWINDOWS_H_
+#define QUORVANE_DECKNAMEWINDOWS_H_
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ConsoleText.h"
+#include "Unicode.h"
 
-// A deck name is bytes, as typed or piped, while a platform whose file names
-// are UTF-16 needs to know the characters they stand for, and a path too long
-// for its plain form needs another. Nothing here calls the platform, so it
-// builds and is tested everywhere.
+// A deck name is bytes, as typed or piped, while Windows, whose file names
+// are UTF-16, needs to know the characters they stand for, and a path too
+// long for its plain form needs another. Only PlatformWindows.cpp uses this;
+// nothing here calls the platform, so it builds and is tested everywhere.
 
 // Returns the UTF-16 names that name can stand for, in the order to try
 // them: its UTF-8 reading when name is UTF-8, then its reading in each of
@@ -40,4 +40,4 @@ std::vector<std::u16string> PathsToOpen(
     std::string_view name, std::initializer_list<CodePageDecode> codePages,
     FullPathOf fullPathOf);
 
-#endif  // QUORVANE_DECKNAME_H_
+#endif  // QUORVANE_DECKNAMEWINDOWS_H_

@@ -1,12 +1,9 @@
-#include "ConsoleText.h"
+#include "ConsoleTextWindows.h"
 
-#include "Utf8.h"
+#include "Unicode.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-constexpr char16_t kByteOrderMark = 0xFEFF;
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Bytes below this are characters of their own in every double-byte ANSI
 // code page (932, 936, 949 and 950), never a character's second byte.
 constexpr unsigned char kFirstTrailByte = 0x40;
@@ -14,9 +11,6 @@ constexpr unsigned char kFirstTrailByte = 0x40;
 bool IsSingleInDoubleByte(char byte) {
   return static_cast<unsigned char>(byte) < kFirstTrailByte;
 }
-
-bool IsHighSurrogate(char16_t unit) { return 0xD800 <= unit && unit < 0xDC00; }
-bool IsLowSurrogate(char16_t unit) { return 0xDC00 <= unit && unit < 0xE000; }
 
 }  // namespace
 
@@ -120,16 +114,15 @@ std::string ConsoleInputEncoder::Encode(std::u16string_view units) {
       if (unit != u'\n') text += '\r';
     } else if (held != 0) {
       if (IsLowSurrogate(unit)) {
-        AppendUtf8(text, 0x10000 + ((char32_t{held} - 0xD800) << 10) +
-                             (char32_t{unit} - 0xDC00));
+        AppendUtf8(text, CombineSurrogates(held, unit));
         continue;
       }
-      AppendUtf8(text, kReplacement);
+      AppendUtf8(text, kReplacementCharacter);
     }
     if (unit == u'\r' || IsHighSurrogate(unit)) {
       pending_ = unit;
     } else {
-      AppendUtf8(text, IsLowSurrogate(unit) ? kReplacement : char32_t{unit});
+      AppendUtf8(text, IsLowSurrogate(unit) ? kReplacementCharacter : char32_t{unit});
     }
   }
   return text;
