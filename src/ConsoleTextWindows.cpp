@@ -122,7 +122,8 @@ std::string ConsoleInputEncoder::Encode(std::u16string_view units) {
     if (unit == u'\r' || IsHighSurrogate(unit)) {
       pending_ = unit;
     } else {
-      AppendUtf8(text, IsLowSurrogate(unit) ? kReplacementCharacter : char32_t{unit});
+      AppendUtf8(text,
+                 IsLowSurrogate(unit) ? kReplacementCharacter : char32_t{unit});
     }
   }
   return text;

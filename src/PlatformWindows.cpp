@@ -246,7 +246,6 @@ std::u16string FullPath(std::u16string_view name) {
   return {full.begin(), full.begin() + length};
 }
 
-
 // The console buffers of the run, or the redirected ones.
 class ConsoleStreams {
  public:

@@ -36,9 +36,9 @@ bool ReadFileName(std::streambuf& in, std::string& word, bool atInputStart) {
   Traits::int_type c = in.sgetc();
   if (atInputStart) {
     std::size_t matched = 0;
-    while (
-        matched < kUtf8ByteOrderMark.size() &&
-        Traits::eq_int_type(c, Traits::to_int_type(kUtf8ByteOrderMark[matched]))) {
+    while (matched < kUtf8ByteOrderMark.size() &&
+           Traits::eq_int_type(
+               c, Traits::to_int_type(kUtf8ByteOrderMark[matched]))) {
       ++matched;
       c = in.snextc();
     }

@@ -213,8 +213,7 @@ TEST(DocumentsTest, ReadmeSessionIsTheProgramsOwn) {
 }
 
 TEST(DocumentsTest, ManualSessionIsTheProgramsOwn) {
-  const std::string page =
-      ReadFile(TreePath("source") / "man" / "quorvane.6");
+  const std::string page = ReadFile(TreePath("source") / "man" / "quorvane.6");
   const std::size_t examples = page.find("\n.SH EXAMPLES\n");
   ASSERT_NE(examples, std::string::npos);
   const std::size_t begin = page.find("\n.EX\n", examples);

@@ -662,9 +662,8 @@ TEST_F(QuorvaneTest, PauseHoldsWhileTheWallClockJumps) {
   dir_.Write("three.txt", Lines({"Tide Golem", "Ember Wisp", "Moss Drake"}));
   const fs::path reads = dir_.path() / "clock-reads.txt";
   Streams streams;
-  streams.environment = {
-      "LD_PRELOAD=" + clock.string(),
-      "QUORVANE_CLOCK_READS=" + reads.string()};
+  streams.environment = {"LD_PRELOAD=" + clock.string(),
+                         "QUORVANE_CLOCK_READS=" + reads.string()};
   const auto start = std::chrono::steady_clock::now();
   Program program(dir_.path(), streams);
   program.Send("three.txt\n");
