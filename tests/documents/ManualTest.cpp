@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CardList.h"
+#include "DriverInput.h"
 #include "Program.h"
 
 namespace fs = std::filesystem;
@@ -123,12 +124,8 @@ TEST_F(ManualTest, StatesTheProgramsConstants) {
   ExpectEvery(text_, R"(after ([0-9]+) bytes)", std::to_string(cut));
   ExpectEvery(text_, R"(([0-9]+ to [0-9]+) bytes)",
               std::to_string(cut - 3) + " to " + std::to_string(cut - 1));
-  // The driver's own, unexported: read from its source.
-  const std::vector<std::string> bound =
-      Matches(ReadFile(Source() / "src" / "quorvane.cpp"),
-              R"(kFileNameLimit = ([0-9]+);)");
-  ASSERT_EQ(bound.size(), 1u) << "no kFileNameLimit in src/quorvane.cpp";
-  ExpectEvery(text_, R"((?:longer|more) than ([0-9]+) bytes)", bound[0]);
+  ExpectEvery(text_, R"((?:longer|more) than ([0-9]+) bytes)",
+              std::to_string(kFileNameLimit));
 }
 
 TEST_F(ManualTest, StatesEachSampleDecksCards) {
