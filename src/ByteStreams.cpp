@@ -2,18 +2,28 @@
 
 #include <utility>
 
-SourceBuffer::SourceBuffer(ByteSource source) : source_(std::move(source)) {}
+SourceReader::SourceReader(ByteSource source, std::size_t bufferSize)
+    : source_(std::move(source)), buffer_(bufferSize) {}
+
+std::size_t SourceReader::Refill() {
+  if (state_ != State::kOpen) return 0;
+  const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
+  if (got <= 0) {
+    state_ = got == 0 ? State::kEnded : State::kFailed;
+    return 0;
+  }
+  return static_cast<std::size_t>(got);
+}
+
+SourceBuffer::SourceBuffer(ByteSource source)
+    : reader_(std::move(source), kReadSize) {}
 
 SourceBuffer::int_type SourceBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (ended_) return traits_type::eof();
-  const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
-  if (got <= 0) {
-    ended_ = true;
-    return traits_type::eof();
-  }
-  setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-  return traits_type::to_int_type(buffer_.front());
+  const std::size_t got = reader_.Refill();
+  if (got == 0) return traits_type::eof();
+  setg(reader_.Data(), reader_.Data(), reader_.Data() + got);
+  return traits_type::to_int_type(*gptr());
 }
 
 SinkBuffer::SinkBuffer(ByteSink sink) : sink_(std::move(sink)) {

@@ -18,14 +18,37 @@ using ByteSource =
 using ByteSink =
     std::function<std::ptrdiff_t(const char* bytes, std::size_t size)>;
 
+// Reads a byte source into a buffer of its own, one read at a time, so that
+// whatever has arrived is handed on at once. The end of the input or a read
+// error ends it for good, and it asks the source no more.
+class SourceReader {
+ public:
+  SourceReader(ByteSource source, std::size_t bufferSize);
+  // Data() points into buffer_.
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  // Asks the source once and returns how many bytes arrived at Data(), which
+  // hold them until the next call; 0 once the input has ended or failed.
+  std::size_t Refill();
+  char* Data() { return buffer_.data(); }
+
+  // Returns true when the input ended by a read error, not at its end.
+  bool Failed() const { return state_ == State::kFailed; }
+
+ private:
+  enum class State { kOpen, kEnded, kFailed };
+
+  ByteSource source_;
+  std::vector<char> buffer_;
+  State state_ = State::kOpen;
+};
+
 // An input stream buffer over a byte source, handing on each read as it
 // arrives. The end of the input or an error ends it for good.
 class SourceBuffer : public std::streambuf {
  public:
   explicit SourceBuffer(ByteSource source);
-  // The get area points into buffer_.
-  SourceBuffer(const SourceBuffer&) = delete;
-  SourceBuffer& operator=(const SourceBuffer&) = delete;
 
  protected:
   int_type underflow() override;
@@ -34,9 +57,7 @@ class SourceBuffer : public std::streambuf {
   // The most one read asks of the source.
   static constexpr std::size_t kReadSize = 4096;
 
-  ByteSource source_;
-  std::vector<char> buffer_ = std::vector<char>(kReadSize);
-  bool ended_ = false;
+  SourceReader reader_;
 };
 
 // An output stream buffer over a byte sink. It holds what is written until a

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "Platform.h"
 #include "Unicode.h"
@@ -29,8 +27,8 @@ class DeckLineReader {
  public:
   enum class Result { kLine, kEnd, kError };
 
-  // Keeps a reference to source, which must outlive the reader.
-  explicit DeckLineReader(const ByteSource& source) : source_(source) {}
+  explicit DeckLineReader(const ByteSource& source)
+      : reader_(source, kReadSize) {}
 
   // Sets name to the next line's name. A line cut off by a read error is no
   // line: then the result is kError.
@@ -38,19 +36,17 @@ class DeckLineReader {
 
  private:
   // Asks the source once, so that a line shows as soon as its line feed has
-  // arrived. After the end of input or an error it asks no more.
+  // arrived.
   Result Refill();
 
   // The bytes of a UTF-8 character after its first: enough beyond the limit
   // to see whether the cut splits one.
   static constexpr std::size_t kLookAhead = 3;
+  static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
-  const ByteSource& source_;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
+  SourceReader reader_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
-  // How the source ended, once it has: kEnd or kError. Until then nothing.
-  std::optional<Result> ended_;
 };
 
 DeckLineReader::Result DeckLineReader::Next(std::string& name) {
@@ -108,13 +104,9 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
 }
 
 DeckLineReader::Result DeckLineReader::Refill() {
-  if (ended_) return *ended_;
-  const std::ptrdiff_t got = source_(buffer_.data(), buffer_.size());
-  if (got <= 0) {
-    ended_ = got == 0 ? Result::kEnd : Result::kError;
-    return *ended_;
-  }
-  begin_ = buffer_.data();
+  const std::size_t got = reader_.Refill();
+  if (got == 0) return reader_.Failed() ? Result::kError : Result::kEnd;
+  begin_ = reader_.Data();
   end_ = begin_ + got;
   return Result::kLine;
 }
