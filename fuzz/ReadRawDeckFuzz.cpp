@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool ended = false;
   CardList list(0);
   DiscardStream discard;
-  const std::int32_t result = list.ReadCards(
+  const std::int32_t result = list.ReadCardsFrom(
       [&](char* buffer, std::size_t room) -> std::ptrdiff_t {
         Check(!failed && !ended, "read again after an error or the end");
         Check(room > 0, "asked for no bytes");

@@ -124,14 +124,15 @@ std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
   if (fileName.find('\0') != std::string::npos) return -1;
   const DeckFile file(fileName);
   if (!file.IsOpen()) return -1;
-  return ReadCards(
+  return ReadCardsFrom(
       [&file](char* buffer, std::size_t size) {
         return file.Read(buffer, size);
       },
       out);
 }
 
-std::int32_t CardList::ReadCards(const ByteSource& source, std::ostream& out) {
+std::int32_t CardList::ReadCardsFrom(const ByteSource& source,
+                                     std::ostream& out) {
   DeckLineReader reader(source);
   std::int32_t n = 0;
   std::string name;

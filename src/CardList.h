@@ -36,11 +36,11 @@ class CardList {
   // list: the design releases every list through a virtual destructor.
   virtual ~CardList();
 
-  // Reads the file named fileName into the list as ReadCards reads a source,
-  // with the same output to out, and returns ReadCards's result. Returns -1
-  // at once, printing nothing and leaving the list unchanged, when the file
-  // cannot be opened (a name holding a NUL, or any name DeckFile does not
-  // open). Takes the name by value, as the design's signature has it.
+  // Reads the file named fileName into the list as ReadCardsFrom reads a
+  // source, with the same output to out, and returns ReadCardsFrom's result.
+  // Returns -1 at once, printing nothing and leaving the list unchanged, when
+  // the file cannot be opened (a name holding a NUL, or any name DeckFile does
+  // not open). Takes the name by value, as the design's signature has it.
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 
@@ -52,8 +52,8 @@ class CardList {
   // so far stay in the chain, count stays 0 and neither report line is
   // printed. Once out fails, nothing more is read.
   // REQUIRES: the list is empty, as a freshly made one is.
-  std::int32_t ReadCards(const ByteSource& source,
-                         std::ostream& out = std::cout);
+  std::int32_t ReadCardsFrom(const ByteSource& source,
+                             std::ostream& out = std::cout);
 
   // Writes the name of each card from first to the end of its chain, one line
   // each. Writes nothing for a null first.
@@ -75,13 +75,13 @@ class CardList {
                            std::ostream& out, const Pause& pause);
 
   Card* head = nullptr;  // Null when the list holds no cards.
-  // The reader's append point: set by ReadCards, and cleared by the driver
+  // The reader's append point: set by ReadCardsFrom, and cleared by the driver
   // when it empties the list.
   Card* tail = nullptr;
   // Whose list this is: 0 for the first player, 1 for the second. Nothing
   // reads it; it tells the lists apart when one is looked at in a debugger.
   std::int32_t player;
-  std::int32_t count = 0;  // Cards read by ReadCards; 0 until it succeeds.
+  std::int32_t count = 0;  // Cards read by ReadCardsFrom; 0 until it succeeds.
 };
 
 #endif  // QUORVANE_CARDLIST_H_

@@ -276,7 +276,7 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
     std::size_t next = 0;
     bool over = false;          // The end of input or an error was handed out.
     std::size_t lineFeeds = 0;  // In every byte handed out so far.
-    const std::int32_t result = list.ReadCards(
+    const std::int32_t result = list.ReadCardsFrom(
         [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
           // Every line whose line feed has arrived is on screen before the
           // reader waits for more.
@@ -328,7 +328,7 @@ TEST(ReadCardsTest, NothingMoreIsReadOnceTheEchoFails) {
   FailingOutput output(1);
   int reads = 0;
   CardList list(0);
-  const std::int32_t result = list.ReadCards(
+  const std::int32_t result = list.ReadCardsFrom(
       [&reads](char* buffer, std::size_t) -> std::ptrdiff_t {
         const std::string lines[] = {"Tide Golem\nEmber Wisp\n", "Ash Veil\n"};
         if (reads == 2) return 0;
