@@ -31,18 +31,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Returns true when the file name, made in dir a moment ago, is outside
-// ASCII and no file holds it: Wine, in a locale whose character set is not
-// UTF-8, makes no such file, and a row without its deck shows nothing. A
-// missing ASCII name is the test's own fault, and fails its row.
-bool CannotNameHere(const TempDir& dir, const fs::path& name) {
-  const std::string bytes = name.u8string();
-  return !fs::exists(dir.path() / name) &&
-         std::any_of(bytes.begin(), bytes.end(), [](char byte) {
-           return static_cast<unsigned char>(byte) >= 0x80;
-         });
-}
-
 // Every byte value but the line feed, from first on, so a deck of it is one
 // line.
 std::string BytesFrom(int first) {

@@ -70,6 +70,19 @@ struct RunCase {
 
 inline void PrintTo(const RunCase& run, std::ostream* os) { *os << run.name; }
 
+// Returns true when the file name, made in dir a moment ago, is outside
+// ASCII and no file holds it: Wine, in a locale whose character set is not
+// UTF-8, makes no such file, and a row without its deck shows nothing. A
+// missing ASCII name is the test's own fault, and fails its row.
+inline bool CannotNameHere(const TempDir& dir,
+                           const std::filesystem::path& name) {
+  const std::string bytes = name.u8string();
+  return !std::filesystem::exists(dir.path() / name) &&
+         std::any_of(bytes.begin(), bytes.end(), [](char c) {
+           return static_cast<unsigned char>(c) >= 0x80;
+         });
+}
+
 // Returns the first size bytes of the program's piped output, or all it
 // wrote if less, then goes away as a reader such as head does.
 inline std::string ReadThenLeave(Program& program, std::size_t size) {

@@ -1,12 +1,9 @@
-// The platform layer under signals: a blocking call that a signal interrupts
-// must carry on, as it does for a program that some other program signals
-// (a terminal resized, a job control shell, a profiler's timer).
-
-#include <gtest/gtest.h>
-
-#ifndef _WIN32
+// The POSIX platform layer under signals: a blocking call that a signal
+// interrupts must carry on, as it does for a program that some other program
+// signals (a terminal resized, a job control shell, a profiler's timer).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,5 +109,3 @@ TEST(SleepForTest, SignalsDoNotCutThePauseShort) {
 }
 
 }  // namespace
-
-#endif
