@@ -309,6 +309,10 @@ void HoldWindowForReading() {
   }
 }
 
+bool IsAnsiLeadByte(unsigned char byte) {
+  return IsDBCSLeadByteEx(CP_ACP, byte) != 0;
+}
+
 // A high-resolution timer: Sleep counts in timer ticks of 15.6 ms by
 // default, so it would last up to a tick longer.
 void SleepFor(std::chrono::milliseconds duration) {
