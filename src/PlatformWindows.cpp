@@ -309,8 +309,9 @@ void HoldWindowForReading() {
   }
 }
 
-bool IsAnsiLeadByte(unsigned char byte) {
-  return IsDBCSLeadByteEx(CP_ACP, byte) != 0;
+// Not "byte": the Windows headers declare a type of that name.
+bool IsAnsiLeadByte(unsigned char value) {
+  return IsDBCSLeadByteEx(CP_ACP, value) != 0;
 }
 
 // A high-resolution timer: Sleep counts in timer ticks of 15.6 ms by
