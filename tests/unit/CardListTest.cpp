@@ -357,7 +357,7 @@ const SourceCase kSources[] = {
      {"Ash \xF0\x9F\x83\x8F"},
      {0, 0, 1}},
     {"Utf16LineCutOffByAnErrorIsNoCard",
-     {Utf16LeDeck(u"Tide Golem\nEmber"), "\x20", kFail},
+     {Utf16LeDeck(u"Tide Golem\nEmber"), " ", kFail},
      -1,
      {"Tide Golem"},
      {0, 1, 1}},
