@@ -1,7 +1,8 @@
 # Writes the texts of the Windows zip into the current directory, plain
 # text for Notepad: README.txt, cmake/README.txt.in, a Windows player's own
-# short text; MANUAL.txt, the man page as groff renders it for a terminal,
-# neither hyphenated nor justified; CHANGELOG.txt, CHANGELOG.md without its
+# short text; MANUAL.txt, the man page's Windows rendering (-rwindows=1: the
+# Windows program's files, prompt and exit statuses, no Linux matter) as groff
+# renders it for a terminal, neither hyphenated nor justified; CHANGELOG.txt, CHANGELOG.md without its
 # Markdown marks and without the parts it marks as not for the zip. Each
 # gets CR-LF line ends, which Notepad before Windows 10 needs to show lines,
 # and a UTF-8 byte order mark, without which it takes UTF-8 for the ANSI
@@ -37,7 +38,7 @@ if(NOT page MATCHES "\n[.]ad l\n")
 endif()
 file(WRITE MANUAL.roff "${page}")
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rHY=0 -dAD=l MANUAL.roff
+  COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rHY=0 -dAD=l -rwindows=1 MANUAL.roff
   RESULT_VARIABLE failed OUTPUT_VARIABLE manual)
 file(REMOVE MANUAL.roff)
 if(failed)

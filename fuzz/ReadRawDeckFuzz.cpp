@@ -2,7 +2,8 @@
 // the first byte picks, with a read error after as many chunks as the second
 // byte says (none when it is 0). Checks the chain against the line rules,
 // computed here on their own: all the lines when the input was read to its
-// end, only the lines completed before the error when a read failed.
+// end, only the lines completed before the error when a read failed. A deck
+// that opens with a UTF-16 byte order mark is its text's UTF-8 first.
 
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +53,42 @@ std::string CutName(const std::string& line) {
     }
   }
   return line.substr(0, limit);
+}
+
+// Returns the UTF-8 of bytes read as UTF-16, each unit that is no character
+// and an odd last byte as U+FFFD.
+std::string FromUtf16(const std::string& bytes, bool bigEndian) {
+  const auto unitAt = [&](std::size_t at) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return static_cast<char16_t>(bigEndian ? first << 8 | second
+                                           : second << 8 | first);
+  };
+  std::string text;
+  std::size_t at = 0;
+  for (; at + 2 <= bytes.size(); at += 2) {
+    const char16_t unit = unitAt(at);
+    char32_t code = unit;
+    if (IsHighSurrogate(unit) && at + 4 <= bytes.size() &&
+        IsLowSurrogate(unitAt(at + 2))) {
+      code = CombineSurrogates(unit, unitAt(at + 2));
+      at += 2;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      code = kReplacementCharacter;
+    }
+    AppendUtf8(text, code);
+  }
+  if (at < bytes.size()) AppendUtf8(text, kReplacementCharacter);
+  return text;
+}
+
+// Returns the text that the line rules read in a deck's bytes.
+std::string DeckText(const std::string& bytes) {
+  const std::string mark = bytes.substr(0, 2);
+  if (mark == kUtf16LittleEndianMark || mark == kUtf16BigEndianMark) {
+    return FromUtf16(bytes.substr(2), mark == kUtf16BigEndianMark);
+  }
+  return bytes;
 }
 
 // The names the lines of text give, worked out apart from the reader.
@@ -116,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(list.tail == last, "tail is not the last card");
   if (failed) {
     // A line the error cut off is no card.
-    const std::string arrived = text.substr(0, delivered);
+    const std::string arrived = DeckText(text.substr(0, delivered));
     const std::string whole = arrived.substr(0, arrived.rfind('\n') + 1);
     Check(result == -1, "a failed read was not reported");
     Check(list.count == 0, "a failed deck has a count");
@@ -125,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(result == 0, "a deck read to its end was not accepted");
     Check(static_cast<std::size_t>(list.count) == names.size(),
           "count is not the chain's length");
-    Check(names == ExpectedNames(text), "names differ from the lines");
+    Check(names == ExpectedNames(DeckText(text)),
+          "names differ from the lines");
   }
   return 0;
 }

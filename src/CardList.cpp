@@ -4,14 +4,105 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Platform.h"
 #include "Unicode.h"
 
 namespace {
 
-// Splits a byte source into card names. These are the deck file's rules:
+// The bytes of a deck as the line rules read them: a deck that begins with
+// the UTF-16 byte order mark, as Windows saves "Unicode" text, as the UTF-8
+// of its text without the mark, and any other deck byte for byte. Each read
+// hands on what has arrived, so a slow source still shows line by line.
+// source must remain live while this object is in use.
+class DeckBytes {
+ public:
+  explicit DeckBytes(const ByteSource& source) : source_(source) {}
+  DeckBytes(const DeckBytes&) = delete;
+  DeckBytes& operator=(const DeckBytes&) = delete;
+
+  // Reads as a ByteSource does.
+  std::ptrdiff_t Read(char* buffer, std::size_t size);
+
+ private:
+  // Reads until the first bytes tell whether the deck is UTF-16. Returns a
+  // read error, or 0.
+  std::ptrdiff_t ReadMark(std::size_t size);
+  // Reads source_ once into raw_; 0 at the end, which it remembers.
+  std::ptrdiff_t ReadRaw(std::size_t size);
+
+  const ByteSource& source_;
+  bool toldMark_ = false;
+  bool ended_ = false;  // source_ has ended, and is asked no more.
+  std::optional<Utf16Decoder> utf16_;
+  std::vector<char> raw_;
+  std::string held_;  // Read and not yet handed on, from handed_ on.
+  std::size_t handed_ = 0;
+};
+
+std::ptrdiff_t DeckBytes::Read(char* buffer, std::size_t size) {
+  if (!toldMark_) {
+    const std::ptrdiff_t failed = ReadMark(size);
+    if (failed < 0) return failed;
+  }
+  for (;;) {
+    if (handed_ < held_.size()) {
+      const std::size_t n = held_.copy(buffer, size, handed_);
+      handed_ += n;
+      if (handed_ == held_.size()) {
+        held_.clear();
+        handed_ = 0;
+      }
+      return static_cast<std::ptrdiff_t>(n);
+    }
+    if (ended_) return 0;
+    if (!utf16_) return source_(buffer, size);
+    // Two bytes make at most three of UTF-8; what does not fit waits.
+    const std::ptrdiff_t got = ReadRaw(size);
+    if (got < 0) return got;
+    if (got == 0) {
+      utf16_->Finish(held_);
+    } else {
+      utf16_->Decode({raw_.data(), static_cast<std::size_t>(got)}, held_);
+    }
+  }
+}
+
+std::ptrdiff_t DeckBytes::ReadMark(std::size_t size) {
+  const auto mayBeMark = [this] {
+    return held_.size() < 2 &&
+           (held_.empty() || held_[0] == kUtf16LittleEndianMark[0] ||
+            held_[0] == kUtf16BigEndianMark[0]);
+  };
+  while (!ended_ && mayBeMark()) {
+    const std::ptrdiff_t got = ReadRaw(size);
+    if (got < 0) return got;
+    held_.append(raw_.data(), static_cast<std::size_t>(got));
+  }
+  toldMark_ = true;
+  const std::string_view start = std::string_view(held_).substr(0, 2);
+  if (start == kUtf16LittleEndianMark || start == kUtf16BigEndianMark) {
+    utf16_.emplace(start == kUtf16BigEndianMark);
+    const std::string text = held_.substr(2);
+    held_.clear();
+    utf16_->Decode(text, held_);
+    if (ended_) utf16_->Finish(held_);
+  }
+  return 0;
+}
+
+std::ptrdiff_t DeckBytes::ReadRaw(std::size_t size) {
+  raw_.resize(size);
+  const std::ptrdiff_t got = source_(raw_.data(), raw_.size());
+  if (got == 0) ended_ = true;
+  return got;
+}
+
+// Splits a deck into card names, its bytes as DeckBytes gives them. These
+// are the deck file's rules:
 // - A line ends at a line feed or at the end of the input, so a final line
 //   break starts no card, and an empty input holds no line.
 // - One carriage return that ends a line is dropped; any other is kept.
@@ -20,15 +111,26 @@ namespace {
 //   kNameLimit bytes; the rest of the line is skipped.
 // - Where the cut after kNameLimit bytes would split a UTF-8 character that
 //   the line completes before any NUL, and the bytes before the character are
-//   UTF-8, the name ends before the character, up to 3 bytes sooner. Any
-//   other line (ANSI text, bytes that are not UTF-8) is cut at kNameLimit.
+//   UTF-8, the name ends before the character, up to 3 bytes sooner.
+// - Any other line (ANSI text, bytes that are not UTF-8) is cut at
+//   kNameLimit, unless isLeadByte tells the lead bytes of a double-byte ANSI
+//   code page: then a name whose kNameLimit bytes are not UTF-8 ends before a
+//   two-byte character that would not fit whole, one byte sooner.
 // However long a line is, only kNameLimit + kLookAhead of its bytes are held.
 class DeckLineReader {
  public:
   enum class Result { kLine, kEnd, kError };
 
-  explicit DeckLineReader(const ByteSource& source)
-      : reader_(source, kReadSize) {}
+  // isLeadByte may be null: no double-byte code page.
+  DeckLineReader(const ByteSource& source, LeadByteTest isLeadByte)
+      : bytes_(source),
+        reader_([this](char* buffer,
+                       std::size_t size) { return bytes_.Read(buffer, size); },
+                kReadSize),
+        isLeadByte_(isLeadByte) {}
+  // reader_ reads through bytes_.
+  DeckLineReader(const DeckLineReader&) = delete;
+  DeckLineReader& operator=(const DeckLineReader&) = delete;
 
   // Sets name to the next line's name. A line cut off by a read error is no
   // line: then the result is kError.
@@ -38,13 +140,18 @@ class DeckLineReader {
   // Asks the source once, so that a line shows as soon as its line feed has
   // arrived.
   Result Refill();
+  // Returns how many bytes of held, a line's first bytes, its name keeps.
+  // REQUIRES: held.size() > CardList::kNameLimit.
+  std::size_t CutLength(std::string_view held) const;
 
   // The bytes of a UTF-8 character after its first: enough beyond the limit
   // to see whether the cut splits one.
   static constexpr std::size_t kLookAhead = 3;
   static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
+  DeckBytes bytes_;
   SourceReader reader_;
+  LeadByteTest isLeadByte_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
 };
@@ -95,12 +202,18 @@ DeckLineReader::Result DeckLineReader::Next(std::string& name) {
   // The carriage return is the line's last byte, so it was held only if every
   // byte was.
   if (last == '\r' && allHeld) name.pop_back();
-  if (name.size() > CardList::kNameLimit) {
-    const std::string_view held = name;
-    name.resize(CutBeforeSplitCharacter(held.substr(0, CardList::kNameLimit),
-                                        held.substr(CardList::kNameLimit)));
-  }
+  if (name.size() > CardList::kNameLimit) name.resize(CutLength(name));
   return Result::kLine;
+}
+
+std::size_t DeckLineReader::CutLength(std::string_view held) const {
+  const std::string_view head = held.substr(0, CardList::kNameLimit);
+  const std::size_t keep =
+      CutBeforeSplitCharacter(head, held.substr(CardList::kNameLimit));
+  if (keep < head.size() || isLeadByte_ == nullptr || IsUtf8(head)) {
+    return keep;
+  }
+  return CutBeforeSplitDoubleByte(head, isLeadByte_);
 }
 
 DeckLineReader::Result DeckLineReader::Refill() {
@@ -128,12 +241,13 @@ std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
       [&file](char* buffer, std::size_t size) {
         return file.Read(buffer, size);
       },
-      out);
+      out, IsAnsiLeadByte);
 }
 
 std::int32_t CardList::ReadCardsFrom(const ByteSource& source,
-                                     std::ostream& out) {
-  DeckLineReader reader(source);
+                                     std::ostream& out,
+                                     LeadByteTest isLeadByte) {
+  DeckLineReader reader(source, isLeadByte);
   std::int32_t n = 0;
   std::string name;
   DeckLineReader::Result result = DeckLineReader::Result::kLine;

@@ -10,6 +10,7 @@
 
 #include "ByteStreams.h"
 #include "Card.h"
+#include "Unicode.h"
 
 // Waits the time given; the driver hands in the platform's sleep, a test one
 // that records each pause.
@@ -37,7 +38,8 @@ class CardList {
   virtual ~CardList();
 
   // Reads the file named fileName into the list as ReadCardsFrom reads a
-  // source, with the same output to out, and returns ReadCardsFrom's result.
+  // source, with the same output to out and the lead bytes of the platform's
+  // ANSI code page (IsAnsiLeadByte), and returns ReadCardsFrom's result.
   // Returns -1 at once, printing nothing and leaving the list unchanged, when
   // the file cannot be opened (a name holding a NUL, or any name DeckFile does
   // not open). Takes the name by value, as the design's signature has it.
@@ -45,15 +47,18 @@ class CardList {
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 
   // Appends one card per line of source, the lines split into names as
-  // DeckLineReader in CardList.cpp says, and echoes each name to out as soon
-  // as its line has arrived. Then warns if fewer than kShortDeck cards were
-  // read, stores their number in count and writes "cards read: " and it.
-  // Returns 0; or -1 when a read fails or out fails, and then the cards read
-  // so far stay in the chain, count stays 0 and neither report line is
-  // printed. Once out fails, nothing more is read.
+  // DeckLineReader in CardList.cpp says, a deck saved as UTF-16 read as its
+  // UTF-8, and echoes each name to out as soon as its line has arrived.
+  // isLeadByte tells the lead bytes of a double-byte ANSI code page, which
+  // the cut keeps whole in a name that is not UTF-8; null for none. Then warns
+  // if fewer than kShortDeck cards were read, stores their number in count and
+  // writes "cards read: " and it. Returns 0; or -1 when a read fails or out
+  // fails, and then the cards read so far stay in the chain, count stays 0 and
+  // neither report line is printed. Once out fails, nothing more is read.
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadCardsFrom(const ByteSource& source,
-                             std::ostream& out = std::cout);
+                             std::ostream& out = std::cout,
+                             LeadByteTest isLeadByte = nullptr);
 
   // Writes the name of each card from first to the end of its chain, one line
   // each. Writes nothing for a null first.

@@ -6,8 +6,8 @@
 #include <string>
 
 // What the program needs of its platform: the standard streams, deck files,
-// the pause and the console window. Each platform has a source unit of its
-// own behind this header.
+// the ANSI code page's lead bytes, the pause and the console window. Each
+// platform has a source unit of its own behind this header.
 
 // Puts the platform's buffers behind std::cin and std::cout for the run.
 // Reads and writes wait where a descriptor has been left non-blocking, and
@@ -38,6 +38,10 @@ void HoldWindowForReading();
 // Blocks the calling thread for duration, on the monotonic clock, however
 // often a signal interrupts it; the shuffle's pause.
 void SleepFor(std::chrono::milliseconds duration);
+
+// Returns true when byte starts a two-byte character in the ANSI code page,
+// as in 932, 936, 949 and 950; a platform without code pages has none.
+bool IsAnsiLeadByte(unsigned char byte);
 
 // A deck file open for reading, closed with this object. Each platform's unit
 // defines the whole class.

@@ -76,6 +76,9 @@ void WriteErrorLine(const std::string& line) {
 
 void HoldWindowForReading() {}
 
+// Text here is bytes in no code page: every byte is a character's own.
+bool IsAnsiLeadByte(unsigned char /*byte*/) { return false; }
+
 // Each sleep after an interruption is timed from the clock, not from what the
 // interrupted one had left, so that a stream of signals cannot stretch it.
 void SleepFor(std::chrono::milliseconds duration) {

@@ -309,6 +309,11 @@ void HoldWindowForReading() {
   }
 }
 
+// Not "byte": the Windows headers declare a type of that name.
+bool IsAnsiLeadByte(unsigned char value) {
+  return IsDBCSLeadByteEx(CP_ACP, value) != 0;
+}
+
 // A high-resolution timer: Sleep counts in timer ticks of 15.6 ms by
 // default, so it would last up to a tick longer.
 void SleepFor(std::chrono::milliseconds duration) {

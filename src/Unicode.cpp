@@ -98,6 +98,60 @@ std::size_t CutBeforeSplitCharacter(std::string_view head,
   return completed && IsUtf8(head.substr(0, keep)) ? keep : head.size();
 }
 
+std::size_t CutBeforeSplitDoubleByte(std::string_view head,
+                                     LeadByteTest isLeadByte) {
+  std::size_t at = 0;
+  while (at < head.size()) {
+    if (!isLeadByte(ByteAt(head, at))) {
+      ++at;
+    } else if (at + 1 == head.size()) {
+      return at;
+    } else {
+      at += 2;
+    }
+  }
+  return head.size();
+}
+
+void Utf16Decoder::Decode(std::string_view bytes, std::string& text) {
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (!holdsByte_) {
+      heldByte_ = byte;
+      holdsByte_ = true;
+      continue;
+    }
+    holdsByte_ = false;
+    const unsigned high = bigEndian_ ? heldByte_ : byte;
+    const unsigned low = bigEndian_ ? byte : heldByte_;
+    Take(static_cast<char16_t>((high << 8) | low), text);
+  }
+}
+
+void Utf16Decoder::Finish(std::string& text) {
+  if (highSurrogate_ != 0) AppendUtf8(text, kReplacementCharacter);
+  if (holdsByte_) AppendUtf8(text, kReplacementCharacter);
+  highSurrogate_ = 0;
+  holdsByte_ = false;
+}
+
+void Utf16Decoder::Take(char16_t unit, std::string& text) {
+  if (highSurrogate_ != 0) {
+    const char16_t high = highSurrogate_;
+    highSurrogate_ = 0;
+    if (IsLowSurrogate(unit)) {
+      AppendUtf8(text, CombineSurrogates(high, unit));
+      return;
+    }
+    AppendUtf8(text, kReplacementCharacter);
+  }
+  if (IsHighSurrogate(unit)) {
+    highSurrogate_ = unit;
+  } else {
+    AppendUtf8(text, IsLowSurrogate(unit) ? kReplacementCharacter : unit);
+  }
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string units;
   units.reserve(text.size());

@@ -221,11 +221,13 @@ TEST(DocumentsTest, ManualSessionIsTheProgramsOwn) {
   ASSERT_NE(end, std::string::npos);
   std::vector<std::string> block;
   for (std::string line : SplitLines(page.substr(begin + 5, end - begin - 4))) {
-    // The page's escapes for a minus and a backslash.
+    // The page's escapes for a minus and a backslash, and its prompt, which
+    // the Linux page shows as a shell's.
     for (std::size_t at = line.find('\\'); at != std::string::npos;
          at = line.find('\\', at + 1)) {
       if (line.compare(at, 2, "\\-") == 0) line.replace(at, 2, "-");
       if (line.compare(at, 2, "\\e") == 0) line.replace(at, 2, "\\");
+      if (line.compare(at, 10, "\\*[prompt]") == 0) line.replace(at, 10, "$ ");
     }
     block.push_back(line);
   }

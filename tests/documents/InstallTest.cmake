@@ -215,6 +215,18 @@ if(WINDOWS)
   if(spread OR MANUAL.txt MATCHES "“   ")
     message(FATAL_ERROR "MANUAL.txt is justified: ${spread}${CMAKE_MATCH_0}")
   endif()
+  # The page's Windows rendering: the zip's folder, cmd's prompt and the
+  # statuses Windows has, and none of the Linux program's matter.
+  expect_all_in(MANUAL.txt "quorvane.exe" "decks\\mishra.txt"
+    "C:\\Games\\Quorvane>quorvane\n" "\n       3      "
+    "\n       -1073741510\n")
+  foreach(linux "SIGPIPE" "SIGXFSZ" "ulimit" "descriptor" "FIFO" "/usr/"
+      "$ quorvane" "\n       141 " "\n       134 " "\n       153 ")
+    string(FIND "${MANUAL.txt}" "${linux}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "MANUAL.txt holds Linux matter: \"${linux}\"")
+    endif()
+  endforeach()
   # ---- End of the plain texts ----
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,10 @@
 #include "CardList.h"
 #include "DriverInput.h"
 #include "Program.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -188,6 +193,20 @@ TEST_F(ManualTest, StatesTheExitStatuses) {
     ASSERT_NE(ended, statuses.end()) << "no status for the signal";
     EXPECT_EQ(ended->first, 128 + signal.second);
   }
+}
+#endif
+
+#ifdef _WIN32
+// The status with which Windows ends a console program on Ctrl-C or
+// Ctrl-Break, which the manual gives as cmd's %errorlevel% shows it, a
+// signed number, and in hexadecimal.
+TEST_F(ManualTest, StatesWindowsStatusForCtrlC) {
+  const auto status = static_cast<LONG>(STATUS_CONTROL_C_EXIT);
+  ExpectEvery(text_, R"((-[0-9]{4,}))", std::to_string(status));
+  char hex[11];
+  std::snprintf(hex, sizeof hex, "0x%08lX",
+                static_cast<unsigned long>(STATUS_CONTROL_C_EXIT));
+  ExpectEvery(text_, R"((0x[0-9A-F]{8}))", hex);
 }
 #endif
 

@@ -38,8 +38,9 @@ std::string BytesFrom(int first) {
 }
 
 // Binary decks of one line each: one cut at its NUL, one cut after 39 bytes.
+// FF FE is not first, where it would mark the deck as UTF-16.
 const std::string kNulBinary =
-    std::string("\xFF\xFE\x80\xC3\x28\0", 6) + BytesFrom(0) + BytesFrom(0);
+    std::string("\x80\xFF\xFE\xC3\x28\0", 6) + BytesFrom(0) + BytesFrom(0);
 const std::string kHighBinary = BytesFrom(1) + BytesFrom(0) + "\r";
 const std::string kMegabyteLine = std::string(1 << 20, 'w') + "\r\n";
 
@@ -71,6 +72,13 @@ const std::string kAnsiCard =
     "Sorci\xE8re Noire, Keeper of the Dark Caf\xE9 Royale";
 const std::string kSurrogateCard =
     "Hollow Cipher, Keeper of the Old Vault\xED\xA0\x80 Rune";
+
+// Decks saved as UTF-16, as Notepad's "Unicode" and "UTF-16 BE" and
+// PowerShell's ">" save them: their cards are the UTF-8 of their text.
+const std::string kLittleEndianDeck =
+    Utf16LeDeck(u"\u00C6ther Spark\r\n");  // With a final line break.
+const std::string kBigEndianDeck = Utf16BeDeck(u"\u6C37\u306E\u5DE8\u4EBA");
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD.
 
 // A deck in folders whose path, from the working directory on, is longer
 // than the 260 units that Windows' plain form of a path allows.
@@ -134,7 +142,7 @@ const RunCase kSharedRuns[] = {
      kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kEmptyDeck},
     {"BinaryDecks",
      "cut-at-nul.bin\nhigh.bin\nq\n",
-     kBanner + kFirstPrompt + OneCardDeck("\xFF\xFE\x80\xC3\x28") +
+     kBanner + kFirstPrompt + OneCardDeck("\x80\xFF\xFE\xC3\x28") +
          kSecondPrompt + OneCardDeck(BytesFrom(1).substr(0, 39)),
      {{"cut-at-nul.bin", kNulBinary}, {"high.bin", kHighBinary}}},
     {"OneMegabyteLine",
@@ -168,16 +176,49 @@ const RunCase kSharedRuns[] = {
      kBanner + kFirstPrompt + OneCardDeck(kEloiCard.substr(0, 38)) +
          kSecondPrompt + OneCardDeck(kKaitoCard.substr(0, 37)),
      {{"eloi.txt", kEloiCard + "\n"}, {"kaito.txt", kKaitoCard + "\r\n"}}},
+    // In a double-byte code page, 0xE9 is a lead byte.
     {"FourByteCharacterLeftOutAnsiByteKept",
      "ace.txt\nansi.txt\nq\n",
      kBanner + kFirstPrompt + OneCardDeck(kAceCard.substr(0, 36)) +
          kSecondPrompt + OneCardDeck(kAnsiCard.substr(0, 39)),
-     {{"ace.txt", kAceCard}, {"ansi.txt", kAnsiCard + "\r\n"}}},
+     {{"ace.txt", kAceCard}, {"ansi.txt", kAnsiCard + "\r\n"}},
+     kBanner + kFirstPrompt + OneCardDeck(kAceCard.substr(0, 36)) +
+         kSecondPrompt + OneCardDeck(kAnsiCard.substr(0, 38))},
     {"SurrogateBytesCutAtByte39",
      "cipher.txt\ngolem.txt\nq\n",
      kBanner + kFirstPrompt + OneCardDeck(kSurrogateCard.substr(0, 39)) +
          kSecondPrompt + kFirstDeck,
-     {{"cipher.txt", kSurrogateCard + "\n"}}},
+     {{"cipher.txt", kSurrogateCard + "\n"}},
+     kBanner + kFirstPrompt + OneCardDeck(kSurrogateCard.substr(0, 38)) +
+         kSecondPrompt + kFirstDeck},
+    {"DoubleByteCardCutBesideAUtf8CardOfTheSameLength",
+     "sjis.txt\nutf8.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(LongShiftJisCard().substr(0, 39)) +
+         kSecondPrompt + OneCardDeck(LongUtf8Card().substr(0, 39)),
+     {{"sjis.txt", LongShiftJisCard() + "\r\n"},
+      {"utf8.txt", LongUtf8Card() + "\r\n"}},
+     kBanner + kFirstPrompt + OneCardDeck(LongShiftJisCard().substr(0, 38)) +
+         kSecondPrompt + OneCardDeck(LongUtf8Card().substr(0, 39))},
+    // Decks travel: one saved as UTF-16 on Windows reads the same anywhere.
+    {"Utf16DecksReadAsTheirText",
+     "le.txt\nbe.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("\xC3\x86ther Spark") +
+         kSecondPrompt + OneCardDeck(kJapaneseCard),
+     {{"le.txt", kLittleEndianDeck}, {"be.txt", kBigEndianDeck}}},
+    {"Utf16LoneSurrogateAndOddLastByteReplaced",
+     "surrogate.txt\nodd.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck("Ash" + kReplacement + " Veil") +
+         kSecondPrompt + OneCardDeck("Moss Drake" + kReplacement),
+     {{"surrogate.txt", Utf16LeDeck(u"Ash\xD800 Veil\r\n")},
+      {"odd.txt", Utf16BeDeck(u"Moss Drake") + "\n"}}},
+    {"Utf16LongCardsCutBeforeASplitCharacter",
+     "kaito.txt\nace.txt\nq\n",
+     kBanner + kFirstPrompt + OneCardDeck(kKaitoCard.substr(0, 37)) +
+         kSecondPrompt + OneCardDeck(kAceCard.substr(0, 36)),
+     {{"kaito.txt", Utf16LeDeck(u"Kaito of the Ember Reach, Tidecaller "
+                                u"\u708E\u306E\u7ADC\r\n")},
+      {"ace.txt",
+       Utf16BeDeck(u"Gale Sprite, Dealer of the Lost Ace \U0001F0CF")}}},
     {"DeckPathOver260Opens",
      LongDeckPath() + "\nwisp.txt\nq\n",
      kFullRun,
@@ -218,7 +259,9 @@ TEST_P(RunTest, TranscriptAndExitStatus) {
   program.Send(run.input);
   program.CloseInput();
   EXPECT_EQ(program.Wait(kRunLimit), 0);
-  EXPECT_EQ(program.Output(), run.transcript);
+  EXPECT_EQ(program.Output(), run.doubleByteTranscript && AnsiIsDoubleByte()
+                                  ? *run.doubleByteTranscript
+                                  : run.transcript);
   EXPECT_EQ(program.Errors(), "");
 }
 

@@ -33,6 +33,8 @@ const char* const kNullDevice = "/dev/null";
 // Linux itself opens no path of 4096 bytes or more.
 const bool kOpensNameOf4096Bytes = false;
 
+bool AnsiIsDoubleByte() { return false; }
+
 // Rows that need Linux's /proc.
 std::vector<RunCase> PlatformRuns() {
   if (!fs::exists("/proc/self/mem")) return {};

@@ -24,6 +24,11 @@ const char* const kNullDevice = "NUL";
 
 const bool kOpensNameOf4096Bytes = true;
 
+bool AnsiIsDoubleByte() {
+  CPINFO info{};
+  return GetCPInfo(CP_ACP, &info) != 0 && info.MaxCharSize > 1;
+}
+
 std::vector<RunCase> PlatformRuns() { return {}; }
 
 std::vector<FailedInput> PlatformFailedInputs() { return {}; }

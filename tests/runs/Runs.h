@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -66,6 +67,9 @@ struct RunCase {
   std::string transcript;
   // Deck files written for this run only, as name and bytes.
   std::vector<std::pair<std::string, std::string>> decks = {};
+  // The transcript where the ANSI code page is a double-byte one, when it
+  // differs: the cut keeps such a page's characters whole.
+  std::optional<std::string> doubleByteTranscript = std::nullopt;
 };
 
 inline void PrintTo(const RunCase& run, std::ostream* os) { *os << run.name; }
@@ -130,6 +134,9 @@ struct FailedOutput {
 extern const char* const kNullDevice;
 // Whether a name of 4096 bytes, the longest the program tries, opens here.
 extern const bool kOpensNameOf4096Bytes;
+// True where the program's ANSI code page is a double-byte one, as on a
+// Japanese, Chinese or Korean Windows; never elsewhere.
+bool AnsiIsDoubleByte();
 // The rows of the run table that only this platform has.
 std::vector<RunCase> PlatformRuns();
 // The ways standard input fails that only this platform has.

@@ -24,12 +24,28 @@ printf 'Fr\xEAne Sentinel\n' >"$dir/ansi.txt"  # ANSI: 0xEA is e-circumflex.
 printf 'J\xC3\xB6tun Fr\xEAne\r\n' >"$dir/mixed.txt"
 printf '\xEF\xBB\xBFAlpha Fr\xEAne\r\n' >"$dir/bomansi.txt"
 printf 'Jarl Gr\xC3\xADmr\n' >"$dir/Čaroděj.txt"
-# Decks of a Japanese Windows, in Shift-JIS (code page 932). The first card
-# is cut after 39 bytes, inside a character: its last byte is a lead byte.
+# Decks of a Japanese Windows, in Shift-JIS (code page 932). The long card's
+# 39th byte is a lead byte, so the cut keeps 38; in UTF-8 the same card is
+# cut after 39 bytes, between two characters. A NUL cuts the last card after
+# a lead byte.
 sjis() { printf '%s' "$1" | iconv -f UTF-8 -t SHIFT_JIS; }
 long_card=炎の竜と氷の狼の長い名前のカードです十字軍
 { sjis "$long_card" && printf '\r\n' && sjis 氷の巨人; } >"$dir/long.txt"
-sjis "$long_card" >"$dir/longone.txt"
+printf '%s' "$long_card" >"$dir/longutf8.txt"
+{ sjis 氷の巨人 && printf '\x8E\0\x9A\r\n'; } >"$dir/leadnul.txt"
+# The same on a Chinese Windows, in GBK (code page 936).
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
+long_chinese=炎之龙与冰之狼的长名字卡牌是十字军团长老
+gbk "$long_chinese" >"$dir/long936.txt"
+printf '%s\r\n' "$long_chinese" >"$dir/long936utf8.txt"
+# Decks saved as UTF-16, as Notepad's "Unicode" and "UTF-16 BE" save them:
+# little-endian with a final line break, big-endian without; a long card
+# cut before a character, and a lone surrogate, which shows as U+FFFD.
+utf16() { printf '%s' "$1" | iconv -f UTF-8 -t "UTF-16$2"; }
+{ printf '\xFF\xFE' && utf16 $'Æther Spark\r\n氷の巨人\r\n' LE; } >"$dir/le.txt"
+{ printf '\xFE\xFF' &&
+  utf16 $'Kaito of the Ember Reach, Tidecaller 炎の竜\n' BE &&
+  printf '\xD8\x4C' && utf16 ' Rune' BE; } >"$dir/be.txt"
 # One line of UTF-8 and Shift-JIS; and a UTF-8 byte order mark before
 # Shift-JIS, as two editors make them.
 { printf 'J\xC3\xB6tun ' && sjis 氷の巨人; } >"$dir/mixed932.txt"
@@ -54,6 +70,15 @@ japanese_wine() {
       fail "no Japanese locale could be made"
   fi
   echo "LOCPATH='$dir/locale' LC_ALL=ja_JP.UTF-8 $wine"
+}
+# The same as on a Chinese Windows, whose ANSI code page is 936.
+chinese_wine() {
+  if [ ! -d "$dir/locale-zh" ]; then
+    mkdir "$dir/locale-zh"
+    localedef -i zh_CN -f UTF-8 "$dir/locale-zh/zh_CN.UTF-8" ||
+      fail "no Chinese locale could be made"
+  fi
+  echo "LOCPATH='$dir/locale-zh' LC_ALL=zh_CN.UTF-8 $wine"
 }
 keys() { tmux -L "$socket" send-keys -t run "$@"; }
 type_line() { keys -l "$1" && keys Enter; }
@@ -198,19 +223,59 @@ case "$case_name" in
     type_line q
     expect_exit_zero
     ;;
-  # The long card's dangling lead byte shows as at most one dot and takes
-  # neither the line break nor a space.
+  # The cut keeps a Shift-JIS card's characters whole, where a UTF-8 card
+  # of the same text is cut between two of its own.
+  Cp932CutKeepsCharactersWhole)
+    start "$(japanese_wine)" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "long.txt longutf8.txt"
+    expect_line "炎の竜と氷の狼の長い名前のカードです十"
+    expect_line "氷の巨人"
+    expect_line "炎の竜と氷の狼の長い名前の"
+    expect_line "indexp: 炎の竜と氷の狼の長い名前の  index: 炎の竜と氷の狼の長い名前の"
+    type_line q
+    expect_exit_zero
+    ;;
+  # A card that a NUL ends after a lead byte shows that byte as at most one
+  # dot, and it takes neither the line break nor a space.
   Cp932LeadByteEndingACardTakesNothing)
     start "$(japanese_wine)" quorvane.exe
     expect_line "Quorvane 1.1"
-    type_line "long.txt longone.txt"
-    cut_card="炎の竜と氷の狼の長い名前のカードです十・?"
+    type_line "leadnul.txt leadnul.txt"
+    cut_card="氷の巨人・?"
     expect_line_matching "$cut_card"
-    expect_line "氷の巨人"
     expect_line "WARNING: Deck size less than 40 cards"
     expect_line_matching "indexp: $cut_card  index: $cut_card"
     type_line q
     expect_exit_zero
+    ;;
+  Cp936CutKeepsCharactersWhole)
+    start "$(chinese_wine)" quorvane.exe
+    expect_line "Quorvane 1.1"
+    type_line "long936.txt long936utf8.txt"
+    expect_line "炎之龙与冰之狼的长名字卡牌是十字军团长"
+    expect_line "indexp: 炎之龙与冰之狼的长名字卡牌是十字军团长  index: 炎之龙与冰之狼的长名字卡牌是十字军团长"
+    expect_line "炎之龙与冰之狼的长名字卡牌"
+    expect_line "indexp: 炎之龙与冰之狼的长名字卡牌  index: 炎之龙与冰之狼的长名字卡牌"
+    type_line q
+    expect_exit_zero
+    ;;
+  # Decks saved as UTF-16 show as their characters, with no mark drawn, in
+  # code page 1252 and in 932 alike.
+  Utf16DecksShowAsCharacters)
+    for wine_words in "$wine" "$(japanese_wine)"; do
+      start "$wine_words" quorvane.exe
+      expect_line "Quorvane 1.1"
+      type_line "le.txt be.txt"
+      expect_line "Æther Spark"
+      expect_line "氷の巨人"
+      expect_line "cards read: 2"
+      expect_line_matching "Kaito of the Ember Reach, Tidecaller ?"
+      expect_line "� Rune"
+      expect_line "cards read: 2"
+      type_line q
+      expect_exit_zero
+    done
     ;;
   # A names file saved with a BOM opens its first deck, whose own BOM, on
   # the whole-line path, is drawn nowhere.

@@ -36,6 +36,25 @@ std::string ByteRange(int first, int last);
 // letters).
 std::u16string Latin1(std::string_view bytes);
 
+// Returns units as the bytes of a file saved as UTF-16 in the byte order
+// given, with no byte order mark: "A" is "A\0" little-endian.
+std::string Utf16Bytes(std::u16string_view units, bool bigEndian);
+
+// Returns a deck's bytes as Windows saves "Unicode" (little-endian) and
+// "UTF-16 BE" text: the byte order mark, then the text's units.
+std::string Utf16LeDeck(std::u16string_view units);
+std::string Utf16BeDeck(std::u16string_view units);
+
+// Returns true for a lead byte of code page 932 (Shift-JIS), a double-byte
+// code page in which the bytes 0xA1 to 0xDF are characters of their own.
+bool IsLeadByteIn932(unsigned char byte);
+
+// Returns a long card in Shift-JIS, 21 characters of two bytes: 炎の竜と氷の
+// 狼の長い名前のカードです十字軍. Its 39th byte is the lead byte of 字.
+std::string LongShiftJisCard();
+// Returns the same card in UTF-8, 63 bytes: byte 39 ends a character.
+std::string LongUtf8Card();
+
 // An output stream that takes everything and keeps nothing. Unlike a stream
 // without a buffer it never fails, and a failed stream stops the reader and
 // the shuffle.

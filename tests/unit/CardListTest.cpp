@@ -19,6 +19,7 @@
 
 #include "Card.h"
 #include "CardList.h"
+#include "Platform.h"
 #include "TempDir.h"
 #include "TestSupport.h"
 #include "TraceModel.h"
@@ -38,17 +39,26 @@ std::string NumberedDeck(int n, bool finalBreak) {
   return text;
 }
 
+// Returns ASCII text as UTF-16 units.
+std::u16string AsciiUnits(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
 struct DeckCase {
   const char* name;
   std::string fileText;
   std::vector<std::string> chain;
+  // The chain where the platform's ANSI code page is a double-byte one, when
+  // it differs: the cut keeps such a page's characters whole.
+  std::optional<std::vector<std::string>> doubleByteChain = std::nullopt;
 };
 
 void PrintTo(const DeckCase& deck, std::ostream* os) { *os << deck.name; }
 
 const std::string k39(39, 'x');
 const std::string k38(38, 'x');
-const std::string kEAcute = "\xC3\xA9";  // Two bytes in UTF-8.
+const std::string kEAcute = "\xC3\xA9";           // Two bytes in UTF-8.
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8.
 
 std::string Repeat(const std::string& text, int times) {
   std::string result;
@@ -111,27 +121,77 @@ const DeckCase kDecks[] = {
     {"CharacterEndingAtByte39Kept",
      std::string(37, 'x') + kEAcute + "ash\n",
      {std::string(37, 'x') + kEAcute}},
-    {"AnsiByteAtByte39Kept", k38 + "\xE9lan\n", {k38 + "\xE9"}},
-    {"SurrogateCutAsBytes", k38 + "\xED\xA0\x80\n", {k38 + "\xED"}},
-    {"UnfinishedCharacterCutAsBytes", k38 + "\xE2\x82\n", {k38 + "\xE2"}},
+    {"AnsiByteAtByte39Kept", k38 + "\xE9lan\n", {k38 + "\xE9"}, {{k38}}},
+    {"SurrogateCutAsBytes", k38 + "\xED\xA0\x80\n", {k38 + "\xED"}, {{k38}}},
+    {"UnfinishedCharacterCutAsBytes",
+     k38 + "\xE2\x82\n",
+     {k38 + "\xE2"},
+     {{k38}}},
     {"NulInsideSplitCharacter",
      k38 + std::string("\xE2\x82\0\xAC\n", 5),
-     {k38 + "\xE2"}},
+     {k38 + "\xE2"},
+     {{k38}}},
     {"SplitCharacterAfterAnsiCutAsBytes",
      "J\xF6tun" + std::string(33, 'x') + kEAcute + "\n",
      {"J\xF6tun" + std::string(33, 'x') + "\xC3"}},
     // Every byte value once, in order: the line feed splits it in two lines.
     {"EveryByteValue", ByteRange(0, 255), {"", ByteRange(11, 49)}},
+    // Not first, where the bytes FF FE would mark the deck as UTF-16.
     {"BinaryLines",
-     std::string("\xFF\xFE\x80\n\x01\x7F\0\xC3\n\0\0\n\x9F\r\n", 15),
-     {"\xFF\xFE\x80", "\x01\x7F", "", "\x9F"}},
+     std::string("\x01\x7F\0\xC3\n\xFF\xFE\x80\n\0\0\n\x9F\r\n", 15),
+     {"\x01\x7F", "\xFF\xFE\x80", "", "\x9F"}},
     {"OneMegabyteLine",
      std::string(1 << 20, 'w') + "\r\nnext",
      {std::string(39, 'w'), "next"}},
+    // A deck saved as UTF-16, as Windows saves "Unicode" text, reads as its
+    // UTF-8 without the byte order mark, under every line rule.
+    {"Utf16LittleEndian",
+     Utf16LeDeck(
+         u"Tide Golem\r\n\u00C6ther Spark\r\n\u6C37\u306E\u5DE8\u4EBA\r\n"),
+     {"Tide Golem", "\xC3\x86ther Spark",
+      "\xE6\xB0\xB7\xE3\x81\xAE\xE5\xB7\xA8\xE4\xBA\xBA"}},
+    {"Utf16BigEndianWithoutFinalBreak",
+     Utf16BeDeck(u"Tide Golem\n\n\U0001F0CF Wild"),
+     {"Tide Golem", "", "\xF0\x9F\x83\x8F Wild"}},
+    {"Utf16ByteOrderMarkAloneIsAnEmptyDeck", "\xFF\xFE", {}},
+    {"Utf16SecondByteOrderMarkKept",
+     Utf16BeDeck(u"\uFEFFAsh Veil"),
+     {"\xEF\xBB\xBF"
+      "Ash Veil"}},
+    {"Utf16LoneSurrogatesReplaced",
+     Utf16LeDeck(u"Ash\xD800 Veil\n\xDC00Moss\n"),
+     {"Ash" + kReplacement + " Veil", kReplacement + "Moss"}},
+    {"Utf16OddLastByteReplaced",
+     Utf16LeDeck(u"Ash Veil\nMoss") + "X",
+     {"Ash Veil", "Moss" + kReplacement}},
+    {"Utf16OddByteAfterFinalBreakIsACard",
+     Utf16BeDeck(u"Ash Veil\n") + "X",
+     {"Ash Veil", kReplacement}},
+    {"Utf16NulCutsName",
+     Utf16LeDeck(std::u16string(u"Ash\0Veil\nMoss", 13)),
+     {"Ash", "Moss"}},
+    {"Utf16CrKeptInside", Utf16LeDeck(u"ab\r\r\n\rc"), {"ab\r", "\rc"}},
+    {"Utf16CutBeforeSplitCharacter",
+     Utf16LeDeck(u"Kaito of the Ember Reach, Tidecaller \u708E\u306E\r\n"),
+     {"Kaito of the Ember Reach, Tidecaller "}},
+    // Only a mark that opens the file makes it UTF-16.
+    {"Utf16MarkLaterIsBytes",
+     "a\n\xFF\xFE"
+     "b",
+     {"a",
+      "\xFF\xFE"
+      "b"}},
+    {"HalfAMarkIsAByte", "\xFF", {"\xFF"}},
+    {"Utf16FortyCards", Utf16LeDeck(AsciiUnits(NumberedDeck(40, true))),
+     NumberedNames(40)},
     {"FortyLinesWithoutBreak", NumberedDeck(40, false), NumberedNames(40)},
     {"FortyLinesWithBreak", NumberedDeck(40, true), NumberedNames(40)},
     {"ThirtyNineLinesWithBreak", NumberedDeck(39, true), NumberedNames(39)},
 };
+
+// True where the platform's ANSI code page is a double-byte one: on Windows
+// in 932, 936, 949 and 950, whose lead bytes all hold 0xE9.
+bool AnsiIsDoubleByte() { return IsAnsiLeadByte(0xE9); }
 
 class ReadRawDeckTest : public testing::TestWithParam<DeckCase> {};
 
@@ -143,16 +203,19 @@ TEST_P(ReadRawDeckTest, ChainCountAndEchoFollowTheLines) {
 
   ASSERT_EQ(list.ReadRawDeck(dir.Write("deck.txt", deck.fileText), out), 0);
 
-  EXPECT_EQ(Names(list.head), deck.chain);
-  EXPECT_EQ(list.count, static_cast<std::int32_t>(deck.chain.size()));
+  const std::vector<std::string>& chain =
+      deck.doubleByteChain && AnsiIsDoubleByte() ? *deck.doubleByteChain
+                                                 : deck.chain;
+  EXPECT_EQ(Names(list.head), chain);
+  EXPECT_EQ(list.count, static_cast<std::int32_t>(chain.size()));
   const Card* last = list.head;
   while (last != nullptr && last->next != nullptr) last = last->next;
   EXPECT_EQ(list.tail, last);
-  std::string expected = Lines(deck.chain);
-  if (deck.chain.size() < 40) {
+  std::string expected = Lines(chain);
+  if (chain.size() < 40) {
     expected += "WARNING: Deck size less than 40 cards\n";
   }
-  expected += "cards read: " + std::to_string(deck.chain.size()) + "\n";
+  expected += "cards read: " + std::to_string(chain.size()) + "\n";
   EXPECT_EQ(out.str(), expected);
 }
 
@@ -237,6 +300,9 @@ struct SourceCase {
   // The cards echoed; a read deck's chain. A failed read's list is only
   // released.
   std::vector<std::string> cards;
+  // The lines on screen before each read. Left empty, they are the lines
+  // whose line feed has arrived, as in any deck that is not UTF-16.
+  std::vector<std::size_t> linesShown = {};
 };
 
 const SourceCase kSources[] = {
@@ -266,6 +332,35 @@ const SourceCase kSources[] = {
      {std::string("Ash\0Ve", 6), "il\n", kEnd},
      0,
      {"Ash"}},
+    // A first byte that may begin a byte order mark waits for the second.
+    {"HalfAMarkWaitsForTheNextRead",
+     {"\xFF", "Ash\n", kEnd},
+     0,
+     {"\xFF"
+      "Ash"}},
+    {"Utf16MarkSplitAcrossReads",
+     {"\xFF", "\xFE" + Utf16Bytes(u"Tide Golem\n", false),
+      Utf16Bytes(u"Ember Wisp", false), kEnd},
+     0,
+     {"Tide Golem", "Ember Wisp"},
+     {0, 0, 1, 1}},
+    // A line ends when the second byte of its line feed has arrived.
+    {"Utf16LineFeedSplitAcrossReads",
+     {Utf16BeDeck(u"Tide Golem") + std::string("\0", 1),
+      "\n" + Utf16Bytes(u"Ember Wisp\n", true), kEnd},
+     0,
+     {"Tide Golem", "Ember Wisp"},
+     {0, 0, 2}},
+    {"Utf16PairSplitAcrossReads",
+     {Utf16LeDeck(u"Ash \xD83C"), Utf16Bytes(u"\xDCCF\n", false), kEnd},
+     0,
+     {"Ash \xF0\x9F\x83\x8F"},
+     {0, 0, 1}},
+    {"Utf16LineCutOffByAnErrorIsNoCard",
+     {Utf16LeDeck(u"Tide Golem\nEmber"), " ", kFail},
+     -1,
+     {"Tide Golem"},
+     {0, 1, 1}},
 };
 
 TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
@@ -278,12 +373,13 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
     std::size_t lineFeeds = 0;  // In every byte handed out so far.
     const std::int32_t result = list.ReadCardsFrom(
         [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
-          // Every line whose line feed has arrived is on screen before the
-          // reader waits for more.
+          // Every line that has arrived is on screen before the reader waits
+          // for more.
           const std::string shown = out.str();
-          EXPECT_EQ(static_cast<std::size_t>(
-                        std::count(shown.begin(), shown.end(), '\n')),
-                    lineFeeds);
+          EXPECT_EQ(
+              static_cast<std::size_t>(
+                  std::count(shown.begin(), shown.end(), '\n')),
+              row.linesShown.empty() ? lineFeeds : row.linesShown.at(next));
           if (over || next == row.reads.size()) {
             ADD_FAILURE() << "read after the end of input or an error";
             return 0;
@@ -310,6 +406,43 @@ TEST(ReadCardsTest, EchoesEachLineOnArrivalAndFailsOnAReadError) {
     EXPECT_EQ(list.count, row.result == 0
                               ? static_cast<std::int32_t>(row.cards.size())
                               : 0);
+  }
+}
+
+// Where the ANSI code page is a double-byte one, a name that is not UTF-8 is
+// cut before a character of that page that would not fit whole.
+TEST(ReadCardsTest, DoubleByteCodePageKeepsItsCharactersWhole) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::size_t keep;
+  } kLines[] = {
+      {"LeadByteAtByte39", LongShiftJisCard(), 38},
+      {"Utf8CardOfTheSameLength", LongUtf8Card(), 39},
+      {"AnsiLetterThatIsALeadByte", k38 + "\xE9lan", 38},
+      {"CharacterEndingAtByte39", std::string(37, 'x') + "\x82\xA0more", 39},
+      {"SingleByteCharacterAtByte39", k38 + "\xB1\xB2", 39},
+      // The UTF-8 o-umlaut reads as two characters of 932.
+      {"Utf8BeforeShiftJis", "J\xC3\xB6tun" + LongShiftJisCard(), 38},
+      {"Utf8CharacterSplitStillCutBeforeIt", k38 + "\xE7\x82\x8E", 38},
+  };
+  for (const auto& row : kLines) {
+    SCOPED_TRACE(row.name);
+    const std::string text = row.line + "\r\nnext";
+    std::size_t handed = 0;
+    CardList list(0);
+    DiscardStream discard;
+    ASSERT_EQ(list.ReadCardsFrom(
+                  [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
+                    const std::size_t n = text.copy(buffer, size, handed);
+                    handed += n;
+                    return static_cast<std::ptrdiff_t>(n);
+                  },
+                  discard, IsLeadByteIn932),
+              0);
+    ASSERT_NE(list.head, nullptr);
+    EXPECT_EQ(list.head->name, row.line.substr(0, row.keep));
+    EXPECT_EQ(Names(list.head).back(), "next");
   }
 }
 

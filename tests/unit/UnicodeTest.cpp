@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConsoleTextWindows.h"
+#include "TestSupport.h"
 #include "Unicode.h"
 
 namespace {
@@ -95,6 +98,107 @@ TEST(Utf8Test, CutFallsBeforeACharacterItWouldSplit) {
   }
 }
 
+TEST(DoubleByteTest, CutFallsBeforeALeadByteThatWouldEndTheText) {
+  const struct {
+    const char* name;
+    std::string head;
+    std::size_t keep;
+  } kCuts[] = {
+      {"Empty", "", 0},
+      {"Ascii", "Tide", 4},
+      {"LeadByteLast", "ab\x82", 2},
+      {"PairLast", "a\x82\xA0", 3},
+      // Read from the start: the second 0x82 is the first one's trail.
+      {"TrailThatIsALeadByteToo", "\x82\x82\x82", 2},
+      {"AsciiTrail",
+       "\x82"
+       "A\x82",
+       2},
+      {"PairsToTheEnd", "\x82\x82\x82\x82", 4},
+      {"SingleByteKatakanaLast", "a\xB1", 2},
+  };
+  for (const auto& cut : kCuts) {
+    SCOPED_TRACE(cut.name);
+    EXPECT_EQ(CutBeforeSplitDoubleByte(cut.head, IsLeadByteIn932), cut.keep);
+  }
+}
+
+TEST(Utf16Test, DecodesPiecesAsTheyArrive) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    bool bigEndian;
+    // Each piece, and the UTF-8 decoded once it has arrived.
+    std::vector<std::pair<std::string, std::string>> pieces;
+    std::string finished;  // Once the input has ended.
+  } kTexts[] = {
+      {"LittleEndian",
+       false,
+       {{Utf16Bytes(u"A\u00E9\u708E", false), "A\xC3\xA9\xE7\x82\x8E"}},
+       "A\xC3\xA9\xE7\x82\x8E"},
+      {"BigEndian",
+       true,
+       {{Utf16Bytes(u"A\u00E9\u708E", true), "A\xC3\xA9\xE7\x82\x8E"}},
+       "A\xC3\xA9\xE7\x82\x8E"},
+      {"NulAndLineBreaks",
+       false,
+       {{std::string("\0\0\r\0\n\0", 6), std::string("\0\r\n", 3)}},
+       std::string("\0\r\n", 3)},
+      {"UnitSplitAcrossPieces",
+       false,
+       {{"A", ""}, {std::string(1, '\0'), "A"}},
+       "A"},
+      {"PairSplitAcrossPieces",
+       false,
+       {{std::string(1, '\x3C'), ""},
+        {"\xD8\xCF", ""},
+        {"\xDC", "\xF0\x9F\x83\x8F"}},
+       "\xF0\x9F\x83\x8F"},
+      {"LoneHighSurrogate",
+       false,
+       {{Utf16Bytes(u"\xD83C"
+                    u"A",
+                    false),
+         kReplacement + "A"}},
+       kReplacement + "A"},
+      {"LoneLowSurrogate",
+       true,
+       {{Utf16Bytes(u"\xDCCF"
+                    u"A",
+                    true),
+         kReplacement + "A"}},
+       kReplacement + "A"},
+      {"HighSurrogateTwice",
+       false,
+       {{Utf16Bytes(u"\xD83C\xD83C\xDCCF", false),
+         kReplacement + "\xF0\x9F\x83\x8F"}},
+       kReplacement + "\xF0\x9F\x83\x8F"},
+      {"HighSurrogateEndsTheInput",
+       false,
+       {{Utf16Bytes(u"A\xD83C", false), "A"}},
+       "A" + kReplacement},
+      {"OddLastByte",
+       false,
+       {{std::string("A\0B", 3), "A"}},
+       "A" + kReplacement},
+      {"ByteOrderMarkIsACharacter",
+       false,
+       {{"\xFF\xFE", "\xEF\xBB\xBF"}},
+       "\xEF\xBB\xBF"},
+  };
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    Utf16Decoder decoder(text.bigEndian);
+    std::string utf8;
+    for (const auto& piece : text.pieces) {
+      decoder.Decode(piece.first, utf8);
+      EXPECT_EQ(utf8, piece.second);
+    }
+    decoder.Finish(utf8);
+    EXPECT_EQ(utf8, text.finished);
+  }
+}
+
 TEST(Utf8Test, ConvertsToUtf16) {
   EXPECT_EQ(Utf8ToUtf16(""), u"");
   EXPECT_EQ(Utf8ToUtf16("J\xC3\xB6tun Brute"), u"J\u00F6tun Brute");
@@ -104,8 +208,8 @@ TEST(Utf8Test, ConvertsToUtf16) {
   EXPECT_EQ(Utf8ToUtf16("\xEF\xBB\xBFx"), u"\uFEFFx");
 }
 
-// Every scalar value goes from UTF-16 to UTF-8 and back unchanged, and each
-// proper prefix of its UTF-8 is an incomplete tail.
+// Every scalar value goes from UTF-16 to UTF-8 and back unchanged, in either
+// byte order, and each proper prefix of its UTF-8 is an incomplete tail.
 TEST(Utf8Test, EveryCodePointRoundTrips) {
   for (char32_t code = 0; code <= 0x10FFFF; ++code) {
     if (0xD800 <= code && code < 0xE000) continue;
@@ -122,6 +226,13 @@ TEST(Utf8Test, EveryCodePointRoundTrips) {
     utf8.pop_back();
     ASSERT_TRUE(IsUtf8(utf8)) << std::hex << "U+" << code;
     ASSERT_EQ(Utf8ToUtf16(utf8), units) << std::hex << "U+" << code;
+    for (const bool bigEndian : {false, true}) {
+      Utf16Decoder decoder(bigEndian);
+      std::string decoded;
+      decoder.Decode(Utf16Bytes(units, bigEndian), decoded);
+      decoder.Finish(decoded);
+      ASSERT_EQ(decoded, utf8) << std::hex << "U+" << code;
+    }
     for (std::size_t length = 1; length < utf8.size(); ++length) {
       const std::string prefix = "a" + utf8.substr(0, length);
       ASSERT_FALSE(IsUtf8(prefix)) << std::hex << "U+" << code;
