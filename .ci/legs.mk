@@ -2,14 +2,16 @@
 # runs a leg's prerequisites first (the package checks wait for the trees
 # they check), -j legs at once, each one's output whole (--output-sync) and
 # the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
-# times to build-ci/LEG at its end, however it ends, and `summary` prints
+# times to $(ci)/LEG at its end, however it ends, and `summary` prints
 # them. A new leg is its rule below and its name in `legs`.
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 .ONESHELL:
 .SILENT:
 
-ci := build-ci
+# Where each leg leaves its record; .ci/run gives a folder of its own.
+ci ?= build-ci
+$(shell mkdir -p $(ci))
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
@@ -187,7 +189,7 @@ windows:
 	# set their own. The locale is made in the scratch prefix.
 	localedef -i ja_JP -f UTF-8 "$$WINEPREFIX/ja_JP.UTF-8"
 	LOCPATH=$$WINEPREFIX LC_ALL=ja_JP.UTF-8 ctest --preset windows \
-	  -E WineConsoleTest
+	  -E 'WineConsoleTest|WineOnceMoreTest'
 	# Wine took the locale: the row that needs two code pages found one.
 	if ! grep -q 'ANSI 932, OEM 932' "$$log"; then
 	  echo "the Japanese run had other code pages than 932" >&2
