@@ -89,7 +89,7 @@ no-emulator:
 	grep -o 'The tests run [^.]*\.' "$$nowhere/message"
 
 format:
-	$(call leg,clang-format; the cross presets are what their list writes)
+	$(call leg,clang-format; the cross presets are what their list writes; the guide names every leg)
 	find . \( -path ./.git -o -path './build*' -o -path ./out \) -prune -o \
 	  -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 	  xargs -0 clang-format-14 --dry-run --Werror
@@ -101,6 +101,13 @@ format:
 	    "writes: run cmake -P cmake/CrossPresets.cmake" >&2
 	  exit 1
 	fi
+	# The builder's guide has a row for each leg; the cross legs share one.
+	for name in install $(filter-out $(processors),$(legs)); do
+	  if ! grep -q "^| \`$$name\` |" docs/building.md; then
+	    echo "docs/building.md's table of legs lacks $$name" >&2
+	    exit 1
+	  fi
+	done
 
 # The README's test command, one step a line, with CI's strictness in its
 # configure: warnings as errors, and the tests and benchmarks asked for, so
