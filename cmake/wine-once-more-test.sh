@@ -18,9 +18,11 @@ check() {
   local name=$1 status=$2 runs=$3 named=$4 stdout=$5 body=$6 got=0
   printf 'run=$(($(cat %s.runs 2>/dev/null || echo 0) + 1))\necho $run >%s.runs\n%s\n' \
     "$name" "$name" "$body" >"$name.sh"
-  timeout 5 bash "$wrapper" bash "$name.sh" <deck.txt >"$name.out" \
-    2>"$name.err" || got=$?
+  mkdir "$name.tmp"
+  TMPDIR=$dir/$name.tmp timeout 5 bash "$wrapper" bash "$name.sh" \
+    <deck.txt >"$name.out" 2>"$name.err" || got=$?
   local problems=()
+  [ -z "$(ls -A "$name.tmp")" ] || problems+=("its scratch files left behind")
   [ "$got" -eq "$status" ] || problems+=("status $got, not $status")
   [ "$(cat "$name.runs")" -eq "$runs" ] ||
     problems+=("$(cat "$name.runs") runs, not $runs")

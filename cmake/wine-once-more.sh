@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Wine as the Windows build's emulator, with what Wine lacks: now and then
-# it ends a program as it starts, at once and silently, or cannot start the
-# program that one starts. A run that printed nothing at all and failed, or
-# failed where Windows said it could not start a program for an internal
-# error, never ran: it runs once more, named on standard error. A hang, a
-# signal and any other failure stay the run's own. Wine's "wine client
-# error" line, its server connection lost as the program ends, is Wine's,
-# not the program's: dropped.
+# Wine as the Windows build's emulator, for a gap of Wine's: under load it
+# now and then ends a program as it starts, silently, or cannot start the
+# program that one starts. A run that failed having printed nothing at all,
+# or saying that it could not start a program for an internal error, never
+# ran: it runs once more, named on standard error. A hang, which its
+# timeout ends, and every other failure are the run's own. Wine's "wine
+# client error" line, printed when the program's exit loses its server
+# connection, is dropped: it is Wine's, not the program's.
 # Usage: wine-once-more.sh WINE PROGRAM [ARGUMENT...]
 set -uo pipefail
 wine=$1
 shift
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# A timeout's signal, too, ends the run by that trap.
+trap 'exit 143' TERM
 
 # Both streams pass through as they come, each kept to be judged.
 run() {
