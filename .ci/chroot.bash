@@ -41,7 +41,10 @@ remove_chroot() {
   done
   # Still busy: detached now, released when the last user ends.
   mounts=$(chroot_mounts)
-  [ -z "$mounts" ] || umount -l $mounts || true
+  if [ -n "$mounts" ]; then
+    echo "cleanup: still busy, so detached: $(echo $mounts)" >&2
+    umount -l $mounts || true
+  fi
   # Never follow a mount that outlived the umount into the host.
   if [ -n "$(chroot_mounts)" ] || ! rm -rf --one-file-system "$root"; then
     echo "cleanup: could not remove $root" >&2
