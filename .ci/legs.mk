@@ -3,7 +3,8 @@
 # they check), -j legs at once, each one's output whole (--output-sync) and
 # the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
 # times to $(ci)/LEG at its end, however it ends, and `summary` prints
-# them. A new leg is its rule below and its name in `legs`.
+# them. A new leg is its rule below, its name in `legs` and its row in
+# docs/building.md's table.
 SHELL := bash
 .SHELLFLAGS := -euo pipefail -c
 .ONESHELL:
@@ -15,12 +16,15 @@ $(shell mkdir -p $(ci))
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
+# The legs that run a script of .ci/ named as the leg: a new one is its
+# name here (its prerequisites, if any, a line of their own, as `packages`
+# has) and its row in the builder's guide.
+scripts := reproducible fresh-debian cmake4
 # The order they start in: the short ones, then the longest, those that
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
-legs := no-emulator format reproducible fresh-debian cmake4 sanitizer gxx \
-  windows arm64 armel packages packages-arm64 static-armel libcxx fuzz \
-  $(cross) debug
+legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
+  packages packages-arm64 static-armel libcxx fuzz $(cross) debug
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
@@ -221,21 +225,13 @@ static-armel: armel
 	$(call leg,the armel static tarball: licences; relinked; the sample decks played as ARMv6 and ARMv7)
 	bash .ci/package-static build-armel arm1176 cortex-a7
 
-# Two builds from nothing each, so no compiler cache.
-reproducible:
-	$(call leg,reproducible packages and source release: a clone and its release; two folders; two umasks)
-	bash .ci/reproducible
-
-# README's three lines on a system that holds nothing else: its install
-# command must name every package its run and test commands need.
-fresh-debian:
-	$(call leg,README's install and run and test commands on a fresh Debian)
-	bash .ci/fresh-debian
-
-# CMake 4 in a sid chroot.
-cmake4:
-	$(call leg,CMake 4 in sid: the packages hold exactly the installed files; lintian; the same under umask 002)
-	bash .ci/cmake4
+# The legs that are a script of .ci/ each (`scripts`, above), which says
+# what it checks. reproducible: two builds from nothing each, so no compiler
+# cache; fresh-debian: README's three lines on a system that holds nothing
+# else; cmake4: the packages as CMake 4 in sid makes them.
+$(scripts):
+	$(call leg,.ci/$@)
+	bash .ci/$@
 
 # Each leg that ran, in the order of `legs`, and those asked for (GOALS)
 # that did not: a leg they need failed, or CI was stopped.
