@@ -28,13 +28,16 @@ legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
-# The first lines of every leg: its heading; at its end, by any way out,
-# its cleanup (a function the leg may define again) and its record. A
-# signal ends the leg once what it waits for has ended.
+# The first lines of every leg: its heading, and a scratch folder of its
+# own for whatever it runs (Wine's server, lintian); at its end, by any way
+# out, its cleanup (a function the leg may define again), that folder's
+# removal and its record. A signal ends the leg once what it waits for has
+# ended.
 define leg
 echo "=== $@: $(1)"
+export TMPDIR=$$(mktemp -d)
 cleanup() { :; }
-trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
+trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; rm -rf --one-file-system "$$TMPDIR"; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
 endef
 
