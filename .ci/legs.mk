@@ -36,6 +36,7 @@ all: $(legs)
 define leg
 echo "=== $@: $(1)"
 export TMPDIR=$$(mktemp -d)
+chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
 cleanup() { :; }
 trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; rm -rf --one-file-system "$$TMPDIR"; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
