@@ -1,9 +1,10 @@
 # Sourced by the CI legs that check in a minimal Debian of their own
-# (.ci/fresh-debian, .ci/cmake4): debootstrap makes it, the committed tree
-# goes in as git archive exports it, and when the leg ends, however it ends,
-# what still runs there is ended, what is mounted there unmounted and the
-# root removed. A cleanup that cannot finish says so, and the leg's status
-# stays what its checks made it. Needs root, and the network for apt.
+# (.ci/fresh-debian, .ci/cmake4), for what debootstrap leaves to its user:
+# the cleanup at any end. debootstrap makes the system and the committed
+# tree goes in as git archive exports it; when the leg ends, however it
+# ends, what still runs there is ended, what is mounted there unmounted and
+# the root removed. A cleanup that cannot finish says so, and the leg's
+# status stays what its checks made it. Needs root, and the network for apt.
 # Usage: new_chroot SUITE ARCHIVE; in_chroot COMMAND
 
 root=$(realpath "$(mktemp -d "/var/tmp/$(basename "$0").XXXXXX")")
