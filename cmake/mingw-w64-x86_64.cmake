@@ -22,6 +22,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # QUORVANE_EMULATOR_NAMES says what was looked for.
 set(QUORVANE_EMULATOR_NAMES wine64)
 find_program(QUORVANE_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+# Started through the script that runs once more what Wine ended before it
+# ran.
 if(QUORVANE_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    bash ${CMAKE_CURRENT_LIST_DIR}/wine-once-more.sh ${QUORVANE_WINE64})
 endif()

@@ -98,16 +98,11 @@ execute_process(
   COMMAND ${EMULATOR} "${PREFIX}/${program}"
   INPUT_FILE "${noInput}"
   RESULT_VARIABLE status OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
-# Wine now and then ends a program as it starts, at once and silently: one
-# that printed nothing at all, not even the banner, never ran. Once more.
-if(WINDOWS AND EMULATOR AND NOT status EQUAL 0 AND transcript STREQUAL ""
-    AND errors STREQUAL "")
-  message(STATUS "Wine ended the installed program before it printed "
-    "anything; it runs once more")
-  execute_process(
-    COMMAND ${EMULATOR} "${PREFIX}/${program}"
-    INPUT_FILE "${noInput}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
+# The emulator's note that it ran the program once more is not the
+# program's (cmake/wine-once-more.sh).
+if(errors MATCHES "^([^\n]*; running it once more)\n(.*)$")
+  message(STATUS "${CMAKE_MATCH_1}")
+  set(errors "${CMAKE_MATCH_2}")
 endif()
 file(REMOVE "${noInput}")
 string(REPLACE "\r\n" "\n" transcript "${transcript}")

@@ -1,0 +1,261 @@
+# CI's legs for GNU make, one target each; .ci/run is the entry point. make
+# runs a leg's prerequisites first (the package checks wait for the trees
+# they check), -j legs at once, each one's output whole (--output-sync) and
+# the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
+# times to $(ci)/LEG at its end, however it ends, and `summary` prints
+# them. A new leg is its rule below, its name in `legs` and its row in
+# docs/building.md's table.
+SHELL := bash
+.SHELLFLAGS := -euo pipefail -c
+.ONESHELL:
+.SILENT:
+
+# Where each leg leaves its record; .ci/run gives a folder of its own.
+ci ?= build-ci
+$(shell mkdir -p $(ci))
+# Before the install step there is no cmake yet, and no cross leg to name.
+processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
+cross := $(filter-out arm64 armel,$(processors))
+# The legs that run a script of .ci/ named as the leg: a new one is its
+# name here (its prerequisites, if any, a line of their own, as `packages`
+# has) and its row in the builder's guide.
+scripts := reproducible fresh-debian cmake4
+# The order they start in: the short ones, then the longest, those that
+# mostly wait, and those the package checks wait for, so that two cores
+# stay busy to the end.
+legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
+  packages packages-arm64 static-armel libcxx fuzz $(cross) debug
+.PHONY: all install list summary $(legs)
+all: $(legs)
+
+# The first lines of every leg: its heading, and a scratch folder of its
+# own for whatever it runs (Wine's server, lintian); at its end, by any way
+# out, its cleanup (a function the leg may define again), that folder's
+# removal and its record. A signal ends the leg once what it waits for has
+# ended.
+define leg
+echo "=== $@: $(1)"
+export TMPDIR=$$(mktemp -d)
+chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
+cleanup() { :; }
+trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; rm -rf --one-file-system "$$TMPDIR"; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
+endef
+
+# Another install on the machine holds dpkg's lock for a while: wait for it.
+# On a new machine dpkg spends a third of CI's install syncing each file it
+# unpacks to disk (108 s in all, 68 s without); that guards against a power
+# cut during the install, which CI can do without.
+apt_get := apt-get -o DPkg::Lock::Timeout=600 \
+  -o Dpkg::Options::=--force-unsafe-io
+install:
+	$(call leg,what CI needs on a new Debian machine)
+	export DEBIAN_FRONTEND=noninteractive
+	# dpkg-shlibdeps computes the arm64 .deb's Depends from Debian's own
+	# arm64 libraries, and apt installs the .deb with them: arm64 as a
+	# foreign architecture of this machine.
+	dpkg --add-architecture arm64
+	$(apt_get) update
+	$(apt_get) install -y --no-install-recommends g++ cmake make \
+	  libgtest-dev libbenchmark-dev groff-base clang libclang-rt-14-dev \
+	  clang-tidy clang-format-14 libc++-14-dev libc++abi-14-dev \
+	  g++-mingw-w64-x86-64-posix wine wine64 tmux locales \
+	  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
+	  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi \
+	  g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu qemu-user-static \
+	  dpkg-dev ccache debootstrap libc6:arm64 libstdc++6:arm64 \
+	  libgcc-s1:arm64
+
+# Configure finds no emulator where PATH holds only the cross compiler and
+# the tools configure needs: it must stop, naming what it looked for, and
+# qemu's name for ppc64le among them. (No compiler cache: it is not on that
+# PATH.)
+no-emulator:
+	$(call leg,configure of a cross build without its emulator stops and names it)
+	nowhere=$$(mktemp -d)
+	cleanup() { rm -rf "$$nowhere"; }
+	for tool in powerpc64le-linux-gnu-gcc powerpc64le-linux-gnu-g++ \
+	  dpkg-architecture gzip; do
+	  ln -s "$$(command -v "$$tool")" "$$nowhere/"
+	done
+	if "$$(command -v env)" -u CMAKE_C_COMPILER_LAUNCHER \
+	  -u CMAKE_CXX_COMPILER_LAUNCHER PATH="$$nowhere" "$$(command -v cmake)" \
+	  --preset ppc64el -B "$$nowhere/tree" \
+	  -DCMAKE_MAKE_PROGRAM="$$(command -v make)" \
+	  "-DCMAKE_IGNORE_PATH=/usr/local/bin;/usr/bin;/bin;/usr/sbin;/sbin" \
+	  >"$$nowhere/log" 2>&1; then
+	  echo "configure went on without an emulator" >&2
+	  exit 1
+	fi
+	tr -s ' \n' ' ' <"$$nowhere/log" >"$$nowhere/message"
+	if ! grep -q 'qemu-powerpc64le-static or qemu-ppc64le-static' \
+	  "$$nowhere/message"; then
+	  cat "$$nowhere/log" >&2
+	  echo "configure did not say which emulator it looked for" >&2
+	  exit 1
+	fi
+	grep -o 'The tests run [^.]*\.' "$$nowhere/message"
+
+format:
+	$(call leg,clang-format; the cross presets are what their list writes; the guide names every leg)
+	find . \( -path ./.git -o -path './build*' -o -path ./out \) -prune -o \
+	  -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+	  xargs -0 clang-format-14 --dry-run --Werror
+	presets=$$(mktemp)
+	cleanup() { rm -f "$$presets"; }
+	cmake -D OUTPUT="$$presets" -P cmake/CrossPresets.cmake
+	if ! cmp cmake/CrossPresets.json "$$presets"; then
+	  echo "cmake/CrossPresets.json is not what cmake/CrossPresets.cmake" \
+	    "writes: run cmake -P cmake/CrossPresets.cmake" >&2
+	  exit 1
+	fi
+	# The builder's guide has a row for each leg; the cross legs share one.
+	for name in install $(filter-out $(processors),$(legs)); do
+	  if ! grep -q "^| \`$$name\` |" docs/building.md; then
+	    echo "docs/building.md's table of legs lacks $$name" >&2
+	    exit 1
+	  fi
+	done
+
+# The README's test command, one step a line, with CI's strictness in its
+# configure: warnings as errors, and the tests and benchmarks asked for, so
+# they cannot go missing. The benchmarks build with everything, so they
+# must also run; the figures are in docs/performance.md.
+gxx:
+	$(call leg,g++ build and every test; benchmarks smoke run)
+	cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+	  -DQUORVANE_TESTS=ON -DQUORVANE_BENCHMARKS=ON
+	cmake --build build --parallel 4
+	ctest --test-dir build --output-on-failure --parallel 4 --no-tests=error
+	# groff is installed, so the install test must have rendered the man page.
+	if grep -q 'SKIPPED: no groff' build/Testing/Temporary/LastTest.log; then
+	  echo "the install test skipped the man page" >&2
+	  exit 1
+	fi
+	echo "benchmarks smoke run:"
+	build/bench/quorvane_bench --benchmark_filter='/1000$$|/40$$' \
+	  --benchmark_min_time=0.01
+	build/bench/quorvane_memory_bench --benchmark_filter='cards:60/'
+
+# clang-tidy with the committed .clang-tidy on the units of a tree's
+# compile_commands.json (whose paths match the regular expressions given):
+# the Windows units have no compile command in a Linux tree.
+tidy = run-clang-tidy-14 -p $(1) -j 2 -quiet $(2)
+
+# The whole suite, end-to-end runs included, with AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer. The runs cover every ending
+# of the program, and any report on standard error or a non-zero exit fails
+# its test, so a leak fails CI here.
+sanitizer:
+	$(call leg,clang sanitizer build and every test; clang-tidy)
+	cmake --workflow --preset sanitizer
+	$(call tidy,build-sanitizer)
+
+fuzz:
+	$(call leg,fuzz targets 60 s each side by side; clang-tidy)
+	bash fuzz/run.sh 60
+	$(call tidy,build-fuzz,/fuzz/)
+
+# libc++ differs from libstdc++ where files fail to read, so every test
+# runs on it too, GoogleTest built from its sources for it.
+libcxx:
+	$(call leg,clang libc++ build and every test)
+	cmake --workflow --preset libcxx
+
+# Optimised builds turn a tail-recursive release back into a loop; only an
+# unoptimised one shows it, on the million-card deck.
+debug:
+	$(call leg,debug build and every test)
+	cmake --workflow --preset debug
+
+# Every processor of cmake/CrossPresets.cmake. qemu's user-mode emulation
+# runs the tests of the others, started as CMake's emulator, so no
+# binfmt_misc handler is needed; an x86-64 kernel runs i386 itself.
+$(processors):
+	$(call leg,cross build and every test)
+	cmake --workflow --preset $@
+
+# Wine in a scratch prefix. A cold Wine keeps CTest's output pipe open:
+# started before, stopped after.
+define wine
+export WINEDEBUG=-all WINEPREFIX=$$(mktemp -d)
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$$WINEPREFIX"; }
+wineserver -p
+wineboot -i
+endef
+
+windows:
+	$(call leg,Windows cross build and every test under Wine)
+	$(wine)
+	# In a UTF-8 locale, whatever CI's own: in any other Wine makes no file
+	# whose name is outside ASCII, and the rows that need one skip.
+	export LC_ALL=C.UTF-8
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
+	# tmux is installed, so the console tests must have typed into a console.
+	log=build-windows/Testing/Temporary/LastTest.log
+	if grep -q 'SKIPPED: no tmux' "$$log"; then
+	  echo "the Wine console tests skipped" >&2
+	  exit 1
+	fi
+	# Again on a Japanese system, whose ANSI and OEM code pages are one
+	# (932): the tests must pass in any locale. Not the console cases, which
+	# set their own. The locale is made in the scratch prefix.
+	localedef -i ja_JP -f UTF-8 "$$WINEPREFIX/ja_JP.UTF-8"
+	LOCPATH=$$WINEPREFIX LC_ALL=ja_JP.UTF-8 ctest --preset windows \
+	  -E 'WineConsoleTest|WineOnceMoreTest'
+	# Wine took the locale: the row that needs two code pages found one.
+	if ! grep -q 'ANSI 932, OEM 932' "$$log"; then
+	  echo "the Japanese run had other code pages than 932" >&2
+	  exit 1
+	fi
+
+# The package checks, as soon as their trees are built. The two that
+# install the system's quorvane package take turns at it.
+lock := flock /run/lock/quorvane-package
+packages: gxx windows
+	$(call leg,the .deb and the zip: lintian; hardening; checksums; the .deb installed and removed; the zip under Wine)
+	$(wine)
+	$(lock) bash .ci/package build build-windows
+
+packages-arm64: arm64
+	$(call leg,the arm64 .deb: lintian; hardening; checksums; installed with apt; run under qemu and removed)
+	$(lock) bash .ci/package build-arm64
+
+# The Raspberry Pi download: every 32-bit ARM from ARMv6 (Raspberry Pi Zero
+# and 1) to ARMv7 (Raspberry Pi 2).
+static-armel: armel
+	$(call leg,the armel static tarball: licences; relinked; the sample decks played as ARMv6 and ARMv7)
+	bash .ci/package-static build-armel arm1176 cortex-a7
+
+# The legs that are a script of .ci/ each (`scripts`, above), which says
+# what it checks. reproducible: two builds from nothing each, so no compiler
+# cache; fresh-debian: README's three lines on a system that holds nothing
+# else; cmake4: the packages as CMake 4 in sid makes them.
+$(scripts):
+	$(call leg,.ci/$@)
+	bash .ci/$@
+
+# Each leg that ran, in the order of `legs`, and those asked for (GOALS)
+# that did not: a leg they need failed, or CI was stopped.
+summary:
+	for name in install $(legs); do
+	  if [ -f $(ci)/$$name ]; then
+	    read -r status seconds <$(ci)/$$name
+	    cpu=$$(awk 'NR == 2 { gsub(/[ms]/, " ")
+	      print int($$1 * 60 + $$2 + $$3 * 60 + $$4) }' $(ci)/$$name.times)
+	    result=passed
+	    [ "$$status" -eq 0 ] || result="FAILED ($$status)"
+	    printf '%-16s %-12s %5s s, CPU %5s s\n' "$$name" "$$result" \
+	      "$$seconds" "$$cpu"
+	  elif [[ " $(GOALS) " == *" all "* || " $(GOALS) " == *" $$name "* ]]
+	  then
+	    printf '%-16s not run\n' "$$name"
+	  fi
+	done
+	ccache --show-stats 2>/dev/null || true
+
+# The legs' names, one a line: for a CI service's job matrix.
+list:
+	printf '%s\n' $(legs)
