@@ -12,12 +12,7 @@
 # time it stores (modification, access, change) to SOURCE_DATE_EPOCH, which
 # zip(1) would not. Before CMake 4.3 it has the maker's uid and gid in each
 # entry's Unix extra field ("ux"), which perl makes root's, in place.
-#
-# DEB: CPack gives the .deb's ar members the modes the umask left and counts
-# each directory in Installed-Size at the size its file system gives it, so
-# dpkg-deb builds it again from its own contents, with fixed member modes and
-# the size counted as dpkg-gencontrol counts it: KiB per file rounded up and
-# one per directory.
+
 
 if(CPACK_GENERATOR STREQUAL "TGZ")
   find_program(QUORVANE_TAR NAMES gtar tar REQUIRED)
@@ -50,41 +45,4 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
         ${CPACK_PACKAGE_FILES}
       COMMAND_ERROR_IS_FATAL ANY)
   endif()
-  return()
-elseif(NOT CPACK_GENERATOR STREQUAL "DEB")
-  return()
 endif()
-
-find_program(QUORVANE_DPKG_DEB dpkg-deb REQUIRED)
-
-foreach(debPackage IN LISTS CPACK_PACKAGE_FILES)
-  set(tree "${debPackage}.tree")
-  file(REMOVE_RECURSE "${tree}")
-  execute_process(
-    COMMAND "${QUORVANE_DPKG_DEB}" --raw-extract "${debPackage}" "${tree}"
-    COMMAND_ERROR_IS_FATAL ANY)
-
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}"
-    "${tree}/*")
-  set(size 1)  # ./, the top folder, which dpkg counts as every other.
-  foreach(entry IN LISTS entries)
-    if(entry MATCHES "^DEBIAN(/|$)")
-      continue()
-    elseif(IS_DIRECTORY "${tree}/${entry}")
-      math(EXPR size "${size} + 1")
-    else()
-      file(SIZE "${tree}/${entry}" bytes)
-      math(EXPR size "${size} + (${bytes} + 1023) / 1024")
-    endif()
-  endforeach()
-  file(READ "${tree}/DEBIAN/control" control)
-  string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n"
-    control "${control}")
-  file(WRITE "${tree}/DEBIAN/control" "${control}")
-
-  execute_process(
-    COMMAND "${QUORVANE_DPKG_DEB}" --root-owner-group -Zgzip -z9
-            --build "${tree}" "${debPackage}"
-    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  file(REMOVE_RECURSE "${tree}")
-endforeach()

@@ -1,8 +1,8 @@
 # Read by cpack before it makes each package (CPACK_PROJECT_CONFIG_FILE).
 #
 # One commit makes the same packages anywhere, at any time: every time in
-# them (archive entries, the .deb's ar members, gzip headers, the changelog's
-# date) is SOURCE_DATE_EPOCH, which CPack's archive writers honour. When the
+# them (archive entries, gzip headers) is SOURCE_DATE_EPOCH, which CPack's
+# archive writers honour. When the
 # environment does not set it, it is looked up here, so that a tree built
 # again at a later commit takes the new one: cmake/SourceDate.cmake says
 # where from, and configure said which it found.
@@ -15,8 +15,3 @@ if(epoch STREQUAL "")
 endif()
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 
-if(CPACK_GENERATOR STREQUAL "DEB")
-  # Only the .deb installs the deb component: Debian's games layout and its
-  # documentation files.
-  list(TRANSFORM CPACK_INSTALL_CMAKE_PROJECTS REPLACE "^ALL$" "deb")
-endif()
