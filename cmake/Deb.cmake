@@ -20,14 +20,8 @@ if(NOT debVersion STREQUAL VERSION)
     "${debVersion}, project() is ${VERSION}: add an entry (dch -v ${VERSION})")
 endif()
 
-# The date of every entry, as the tarballs' (cmake/SourceDate.cmake); with
-# none, dpkg takes the changelog's.
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
-find_program(GIT git)
-quorvane_source_date("${SOURCE_DIR}" "${GIT}" epoch origin)
-if(epoch)
-  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-endif()
+quorvane_set_source_date("${SOURCE_DIR}")
 
 # What the build and its tests read; not the build trees a source folder
 # may hold.

@@ -7,37 +7,6 @@
 
 set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
 
-# Every time in the packages is one date, looked up again when they are made
-# (cmake/SourceDate.cmake); said here, so that whoever builds sees where it
-# comes from. With none to be found, the time of the tree's first configure
-# dates its packages, said as a warning since other trees differ.
-find_package(Git QUIET)
-include(cmake/SourceDate.cmake)
-quorvane_source_date("${CMAKE_CURRENT_SOURCE_DIR}" "${GIT_EXECUTABLE}"
-  QUORVANE_SOURCE_EPOCH QUORVANE_SOURCE_DATE_ORIGIN)
-if(NOT QUORVANE_UNDATED_EPOCH)
-  string(TIMESTAMP QUORVANE_UNDATED_EPOCH "%s" UTC)
-  set(QUORVANE_UNDATED_EPOCH ${QUORVANE_UNDATED_EPOCH} CACHE INTERNAL
-    "Packages' time when no date is found: this tree's first configure")
-endif()
-if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
-  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_UNDATED_EPOCH}")
-else()
-  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_SOURCE_EPOCH}")
-endif()
-quorvane_format_date("${QUORVANE_PACKAGES_EPOCH}" "%Y-%m-%d %H:%M:%S UTC"
-  QUORVANE_SOURCE_DATE)
-if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
-  message(WARNING "Packages dated ${QUORVANE_SOURCE_DATE}, this tree's first "
-    "configure: no SOURCE_DATE_EPOCH is set, ${CMAKE_CURRENT_SOURCE_DIR} is "
-    "not the top of a git repository and holds no date recorded by a source "
-    "release (cmake/source-date). Set SOURCE_DATE_EPOCH to make the same "
-    "packages in another tree.")
-else()
-  message(STATUS "Packages dated ${QUORVANE_SOURCE_DATE}, from "
-    "${QUORVANE_SOURCE_DATE_ORIGIN}")
-endif()
-
 # Implicitly made directories would otherwise take their mode from the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -215,10 +184,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # Read by cpack for each generator; what it needs from this configure.
 set(CPACK_PROJECT_CONFIG_FILE
   ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
-set(CPACK_QUORVANE_GIT "${GIT_EXECUTABLE}")
 set(CPACK_QUORVANE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_QUORVANE_GZIP "${QUORVANE_GZIP}")
-set(CPACK_QUORVANE_UNDATED_EPOCH "${QUORVANE_UNDATED_EPOCH}")
 set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackPostBuild.cmake)
 include(CPack)
@@ -232,7 +199,7 @@ if(NOT WIN32)
   set(QUORVANE_DIST ${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-      -D GIT=${GIT_EXECUTABLE} -D GZIP=${QUORVANE_GZIP}
+      -D GZIP=${QUORVANE_GZIP}
       -D NAME=${PROJECT_NAME}-${PROJECT_VERSION} -D TARBALL=${QUORVANE_DIST}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Dist.cmake
     BYPRODUCTS ${QUORVANE_DIST} ${QUORVANE_DIST}.sha256
