@@ -1,6 +1,6 @@
 # Install layout for the target platform and its packages: the tarball of
-# the plain prefix layout that cmake --install makes and the flat zip for
-# Windows, which CPack makes (cmake --build <tree> --target package), and
+# the plain prefix layout that cmake --install makes, or the flat zip for
+# Windows (cmake --build <tree> --target package, cmake/Archive.cmake), and
 # the .deb in Debian's games layout, which debhelper makes (--target deb).
 # Every package holds the program stripped, has its SHA-256 beside it, and
 # is the same byte for byte from one commit (see cmake/SourceDate.cmake).
@@ -38,7 +38,7 @@ if(WIN32)
     configure_file(${deck} ${deck} @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${deck} DESTINATION decks)
   endforeach()
-  set(CPACK_GENERATOR ZIP)
+  set(QUORVANE_PACKAGE_NAME win64.zip)
 else()
   include(GNUInstallDirs)
   # Compressed as Debian wants man pages; -n leaves the build's time out, so
@@ -129,8 +129,7 @@ else()
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/decks)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  set(CPACK_GENERATOR TGZ)
-  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(QUORVANE_PACKAGE_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
   # The .deb: the deb target runs debhelper on packaging/debian
   # (cmake/Deb.cmake). A cross build's is for the compiler's target, by
   # dpkg's name for it (arm64 for aarch64-linux-gnu); its Depends, like a
@@ -150,14 +149,14 @@ else()
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
     # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT QUORVANE_STATIC)
-      set(CPACK_SYSTEM_NAME Linux-${QUORVANE_DEB_ARCH})
+      set(QUORVANE_PACKAGE_NAME Linux-${QUORVANE_DEB_ARCH})
     endif()
   endif()
   if(QUORVANE_STATIC)
     # A .deb installs with the system's libraries, which this needs none of;
     # the tarball serves every system of its processor.
     quorvane_static_notices()
-    set(CPACK_SYSTEM_NAME ${CPACK_SYSTEM_NAME}-static)
+    set(QUORVANE_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME}-static)
   elseif(NOT QUORVANE_DEB_ARCH STREQUAL "armhf")
     # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name:
     # a .deb would install on a Raspberry Pi Zero or 1 and die there. The
@@ -171,28 +170,27 @@ else()
   endif()
 endif()
 
-# Name and version come from project().
-set(CPACK_STRIP_FILES ON)
-# Every archive entry root's, whoever makes it (CMake 4.3 and later; before,
-# cmake/CPackPostBuild.cmake sees to it).
-set(CPACK_ARCHIVE_UID 0)
-set(CPACK_ARCHIVE_GID 0)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-# Unpacked into a prefix or a folder as it stands, without a second folder.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-
-# Read by cpack for each generator; what it needs from this configure.
-set(CPACK_PROJECT_CONFIG_FILE
-  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
-set(CPACK_QUORVANE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-set(CPACK_QUORVANE_GZIP "${QUORVANE_GZIP}")
-set(CPACK_POST_BUILD_SCRIPTS
-  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackPostBuild.cmake)
-include(CPack)
-# CPack's source package would be the source folder as it stands, build
-# trees and all: the source release is the dist target below. Without this
-# file cmake offers no package_source target.
-file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+# The tarball or the zip: cmake/Archive.cmake. The version comes from
+# project(), like the banner's.
+if(NOT WIN32)
+  string(APPEND QUORVANE_PACKAGE_NAME .tar.gz)
+endif()
+# CMake keeps the name for CPack while a tree holds CPack's configuration,
+# as trees that CPack made these packages in before do.
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+add_custom_target(package
+  COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+    -D TREE=${CMAKE_CURRENT_BINARY_DIR}
+    -D PACKAGE=${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-${QUORVANE_PACKAGE_NAME}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Archive.cmake
+  VERBATIM)
+# What the install rules install.
+if(WIN32)
+  add_dependencies(package quorvane quorvane_windows_texts)
+else()
+  add_dependencies(package quorvane quorvane_man)
+endif()
 
 if(NOT WIN32)
   # The source release, as distributions start from it: cmake/Dist.cmake.

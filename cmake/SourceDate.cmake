@@ -1,8 +1,8 @@
 # The one date every package carries, so that one commit makes the same
-# bytes anywhere: CPack's archive writers and dpkg honour SOURCE_DATE_EPOCH,
-# but nothing sets it from the sources. Included when the packages are made:
-# by cpack (cmake/CPackProjectConfig.cmake) and by the deb target
-# (cmake/Deb.cmake); dist takes what it needs (cmake/Dist.cmake).
+# bytes anywhere: tar, zip and dpkg take SOURCE_DATE_EPOCH, but nothing
+# sets it from the sources. Included when the packages are made, by the
+# package target (cmake/Archive.cmake) and the deb target (cmake/Deb.cmake);
+# dist takes what it needs (cmake/Dist.cmake).
 
 # Sets <result> to git's command line for the repository whose top folder is
 # <source_dir>, or to nothing when <source_dir> is no such top: never a
