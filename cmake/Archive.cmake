@@ -1,5 +1,8 @@
 # The package target: PACKAGE, the tarball (.tar.gz) or the zip of what
-# cmake --install of TREE installs, stripped, with PACKAGE.sha256 beside it,
+# cmake --install of TREE installs, stripped, with PACKAGE.sha256 beside it;
+# the tarball's under one folder named as it is, as downloaded console tools
+# unpack, so that unpacking changes nothing the user has and removing it is
+# one rm -r (the zip is unpacked into a folder of the user's choice),
 # by the reproducible-builds recipe: names in byte order, every time
 # SOURCE_DATE_EPOCH (cmake/SourceDate.cmake), owner root, no field of the
 # machine that made it. CPack's archive writers follow the file system's
@@ -10,9 +13,13 @@ include("${SOURCE_DIR}/cmake/SourceDate.cmake")
 quorvane_set_source_date("${SOURCE_DIR}")
 get_filename_component(name "${PACKAGE}" NAME)
 set(stage "${PACKAGE}.stage")
+set(prefix "${stage}")
+if(name MATCHES "^(.*)[.]tar[.]gz$")
+  set(prefix "${stage}/${CMAKE_MATCH_1}")
+endif()
 file(REMOVE_RECURSE "${stage}" "${PACKAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${TREE}" --strip
-  --prefix "${stage}" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  --prefix "${prefix}" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${stage}"
   "${stage}/*")
 list(SORT entries)
