@@ -163,8 +163,8 @@ else()
     # static armel tarball serves every 32-bit ARM.
     add_custom_target(deb
       COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-        -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source -D VERSION=${PROJECT_VERSION}
-        -D ARCH=${QUORVANE_DEB_ARCH}
+        -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source
+        -D VERSION=${PROJECT_VERSION} -D ARCH=${QUORVANE_DEB_ARCH}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Deb.cmake
       VERBATIM)
   endif()
