@@ -108,6 +108,13 @@ else()
         set(QUORVANE_GLIBC_APT "glibc=${CMAKE_MATCH_2}")
       endif()
     endforeach()
+    # The notice's offer names whom to ask, the .deb's maintainer.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/packaging/debian/control)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/control
+      QUORVANE_MAINTAINER REGEX "^Maintainer: " LIMIT_COUNT 1)
+    string(REPLACE "Maintainer: " "" QUORVANE_MAINTAINER
+      "${QUORVANE_MAINTAINER}")
     set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
     get_filename_component(QUORVANE_COMPILER ${CMAKE_CXX_COMPILER} NAME)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/LIBRARIES.in LIBRARIES @ONLY)
