@@ -7,6 +7,7 @@
 # status stays what its checks made it. Needs root, and the network for apt.
 # Usage: new_chroot SUITE ARCHIVE; in_chroot COMMAND
 
+chroot_env=()  # More NAME=value settings for in_chroot, if a leg needs them.
 root=$(realpath "$(mktemp -d "/var/tmp/$(basename "$0").XXXXXX")")
 chmod 755 "$root"  # apt downloads as its own user, _apt.
 
@@ -68,7 +69,7 @@ new_chroot() {
 # Runs a command in the chroot, in the source tree, with a clean environment.
 in_chroot() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true \
-    DEBIAN_FRONTEND=noninteractive \
+    DEBIAN_FRONTEND=noninteractive "${chroot_env[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -euo pipefail -c "cd /root/quorvane && $1"
 }

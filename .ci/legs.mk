@@ -63,8 +63,8 @@ install:
 	  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
 	  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi \
 	  g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu qemu-user-static \
-	  dpkg-dev ccache debootstrap libc6:arm64 libstdc++6:arm64 \
-	  libgcc-s1:arm64
+	  dpkg-dev debhelper zip ccache debootstrap libc6:arm64 \
+	  libstdc++6:arm64 libgcc-s1:arm64
 
 # Configure finds no emulator where PATH holds only the cross compiler and
 # the tools configure needs: it must stop, naming what it looked for, and
@@ -211,17 +211,16 @@ windows:
 	  exit 1
 	fi
 
-# The package checks, as soon as their trees are built. The two that
-# install the system's quorvane package take turns at it.
-lock := flock /run/lock/quorvane-package
+# The package checks, as soon as their trees are built. Each installs the
+# .deb in a Debian root of its own, so they run side by side.
 packages: gxx windows
 	$(call leg,the .deb and the zip: lintian; hardening; checksums; the .deb installed and removed; the zip under Wine)
 	$(wine)
-	$(lock) bash .ci/package build build-windows
+	bash .ci/package build build-windows
 
 packages-arm64: arm64
 	$(call leg,the arm64 .deb: lintian; hardening; checksums; installed with apt; run under qemu and removed)
-	$(lock) bash .ci/package build-arm64
+	bash .ci/package build-arm64
 
 # The Raspberry Pi download: every 32-bit ARM from ARMv6 (Raspberry Pi Zero
 # and 1) to ARMv7 (Raspberry Pi 2).

@@ -5,12 +5,9 @@
 # tar.umask, 0644 files and 0755 folders and scripts; it writes that time into
 # cmake/source-date (.gitattributes) to date the packages built from the
 # release. gzip -n adds no time of its own, so one commit makes one tarball.
-# Run with cmake -P by the dist target; the caller sets SOURCE_DIR, GIT, GZIP,
+# Run with cmake -P by the dist target; the caller sets SOURCE_DIR, GZIP,
 # NAME and TARBALL.
 
-if(NOT GIT)
-  message(FATAL_ERROR "dist needs git, to take the sources of a commit")
-endif()
 get_filename_component(tarballName "${TARBALL}" NAME)
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
@@ -23,10 +20,10 @@ if(released)
     "Quorvane; ${SOURCE_DIR} is an exported release already "
     "(cmake/source-date records its date), whatever repository holds it")
 endif()
-quorvane_own_repository("${SOURCE_DIR}" "${GIT}" ours)
+quorvane_own_repository("${SOURCE_DIR}" ours)
 if(NOT ours)
   message(FATAL_ERROR "dist makes the source release from a git clone of "
-    "Quorvane; ${SOURCE_DIR} is not the top of one")
+    "Quorvane, with git; ${SOURCE_DIR} is not the top of one")
 endif()
 
 execute_process(COMMAND ${ours} rev-parse HEAD

@@ -1,45 +1,11 @@
-# Install layout for the target platform and the packages CPack makes from it
-# (cmake --build <tree> --target package): a .deb in Debian's games layout, a
-# tarball of the plain prefix layout that cmake --install makes, and a flat
-# zip for Windows. Every package holds the program stripped, has its SHA-256
-# beside it, and is the same byte for byte from one commit (see
-# cmake/CPackProjectConfig.cmake).
+# Install layout for the target platform and its packages: the tarball of
+# the plain prefix layout that cmake --install makes, or the flat zip for
+# Windows (cmake --build <tree> --target package, cmake/Archive.cmake), and
+# the .deb in Debian's games layout, which debhelper makes (--target deb).
+# Every package holds the program stripped, has its SHA-256 beside it, and
+# is the same byte for byte from one commit (see cmake/SourceDate.cmake).
 
 set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
-# Whoever makes a release sets a real one; the default reaches no one.
-set(QUORVANE_MAINTAINER "Quorvane maintainers <quorvane@example.invalid>"
-  CACHE STRING "Maintainer of the packages, as: Name <address>")
-
-# Every time in the packages is one date, looked up again when they are made
-# (cmake/SourceDate.cmake); said here, so that whoever builds sees where it
-# comes from. With none to be found, the time of the tree's first configure
-# dates its packages, said as a warning since other trees differ.
-find_package(Git QUIET)
-include(cmake/SourceDate.cmake)
-quorvane_source_date("${CMAKE_CURRENT_SOURCE_DIR}" "${GIT_EXECUTABLE}"
-  QUORVANE_SOURCE_EPOCH QUORVANE_SOURCE_DATE_ORIGIN)
-if(NOT QUORVANE_UNDATED_EPOCH)
-  string(TIMESTAMP QUORVANE_UNDATED_EPOCH "%s" UTC)
-  set(QUORVANE_UNDATED_EPOCH ${QUORVANE_UNDATED_EPOCH} CACHE INTERNAL
-    "Packages' time when no date is found: this tree's first configure")
-endif()
-if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
-  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_UNDATED_EPOCH}")
-else()
-  set(QUORVANE_PACKAGES_EPOCH "${QUORVANE_SOURCE_EPOCH}")
-endif()
-quorvane_format_date("${QUORVANE_PACKAGES_EPOCH}" "%Y-%m-%d %H:%M:%S UTC"
-  QUORVANE_SOURCE_DATE)
-if("${QUORVANE_SOURCE_EPOCH}" STREQUAL "")
-  message(WARNING "Packages dated ${QUORVANE_SOURCE_DATE}, this tree's first "
-    "configure: no SOURCE_DATE_EPOCH is set, ${CMAKE_CURRENT_SOURCE_DIR} is "
-    "not the top of a git repository and holds no date recorded by a source "
-    "release (cmake/source-date). Set SOURCE_DATE_EPOCH to make the same "
-    "packages in another tree.")
-else()
-  message(STATUS "Packages dated ${QUORVANE_SOURCE_DATE}, from "
-    "${QUORVANE_SOURCE_DATE_ORIGIN}")
-endif()
 
 # Implicitly made directories would otherwise take their mode from the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
@@ -72,7 +38,7 @@ if(WIN32)
     configure_file(${deck} ${deck} @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${deck} DESTINATION decks)
   endforeach()
-  set(CPACK_GENERATOR ZIP)
+  set(QUORVANE_PACKAGE_NAME win64.zip)
 else()
   include(GNUInstallDirs)
   # Compressed as Debian wants man pages; -n leaves the build's time out, so
@@ -87,16 +53,14 @@ else()
   add_custom_target(quorvane_man ALL DEPENDS quorvane.6.gz)
 
   # cmake --install --strip runs plain strip, which leaves the compiler's
-  # identification in .comment, read by nothing at run time; Debian's
-  # dh_strip removes it too.
-  function(quorvane_install_program destination)
-    install(TARGETS quorvane RUNTIME DESTINATION ${destination} ${ARGN})
-    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/quorvane\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()" ${ARGN})
-  endfunction()
+  # identification in .comment, read by nothing at run time; dh_strip
+  # removes it from the .deb's program, this from the tarballs'.
+  install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvane\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
   # A static program carries the C library and the GCC runtime: their
   # licences and copyright notices, the exact source the C library was built
@@ -144,6 +108,13 @@ else()
         set(QUORVANE_GLIBC_APT "glibc=${CMAKE_MATCH_2}")
       endif()
     endforeach()
+    # The notice's offer names whom to ask, the .deb's maintainer.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/packaging/debian/control)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/control
+      QUORVANE_MAINTAINER REGEX "^Maintainer: " LIMIT_COUNT 1)
+    string(REPLACE "Maintainer: " "" QUORVANE_MAINTAINER
+      "${QUORVANE_MAINTAINER}")
     set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
     get_filename_component(QUORVANE_COMPILER ${CMAKE_CXX_COMPILER} NAME)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/LIBRARIES.in LIBRARIES @ONLY)
@@ -157,52 +128,22 @@ else()
     install(TARGETS quorvane_core ARCHIVE DESTINATION ${QUORVANE_RELINK_DIR})
   endfunction()
 
-  # cmake --install and the tarball: the plain layout under any prefix.
-  quorvane_install_program(${CMAKE_INSTALL_BINDIR})
+  # The plain layout under any prefix, the tarball's; the .deb's is the
+  # same with Debian's games folders (packaging/debian/rules).
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${QUORVANE_DECK_FILES}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/decks)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # The .deb: Debian's layout for section games under /usr, its copyright
-  # and changelog (written as the component installs, by
-  # cmake/DebianDocs.cmake) and lintian's overrides. Only the DEB generator
-  # installs this component, or cmake --install --component deb.
-  set(QUORVANE_DEB_INSTALL EXCLUDE_FROM_ALL COMPONENT deb)
-  quorvane_install_program(games ${QUORVANE_DEB_INSTALL})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
-    DESTINATION share/man/man6 ${QUORVANE_DEB_INSTALL})
-  install(FILES ${QUORVANE_DECK_FILES}
-    DESTINATION share/games/quorvane/decks ${QUORVANE_DEB_INSTALL})
-  set(QUORVANE_DEB_DOCS ${CMAKE_CURRENT_BINARY_DIR}/deb)
-  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
-      \"-DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}\"
-      \"-DDOCS_DIR=${QUORVANE_DEB_DOCS}\" \"-DGIT=${GIT_EXECUTABLE}\"
-      \"-DGZIP=${QUORVANE_GZIP}\" \"-DVERSION=${PROJECT_VERSION}\"
-      \"-DMAINTAINER=${QUORVANE_MAINTAINER}\"
-      \"-DUNDATED_EPOCH=${QUORVANE_UNDATED_EPOCH}\"
-      -P \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianDocs.cmake\"
-      COMMAND_ERROR_IS_FATAL ANY)" ${QUORVANE_DEB_INSTALL})
-  install(FILES ${QUORVANE_DEB_DOCS}/copyright ${QUORVANE_DEB_DOCS}/changelog.gz
-    DESTINATION share/doc/quorvane ${QUORVANE_DEB_INSTALL})
-  install(FILES cmake/lintian-overrides
-    DESTINATION share/lintian/overrides RENAME quorvane ${QUORVANE_DEB_INSTALL})
-
-  set(CPACK_GENERATOR DEB TGZ)
-  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-  if(QUORVANE_STATIC)
-    quorvane_static_notices()
-    # A .deb installs with the system's libraries, which this needs none of;
-    # the tarball serves every system of its processor.
-    set(CPACK_GENERATOR TGZ)
-    set(CPACK_SYSTEM_NAME ${CPACK_SYSTEM_NAME}-static)
-  endif()
-  # A cross build's .deb is for the compiler's target, by dpkg's name for it
-  # (arm64 for aarch64-linux-gnu). Its Depends, like a native one's, comes
-  # from dpkg-shlibdeps, which finds the target's libraries only as Debian's
-  # own packages of that architecture install them (libc6:arm64 and so on),
-  # not in the cross compiler's tree.
+  set(QUORVANE_PACKAGE_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  # The .deb: the deb target runs debhelper on packaging/debian
+  # (cmake/Deb.cmake). A cross build's is for the compiler's target, by
+  # dpkg's name for it (arm64 for aarch64-linux-gnu); its Depends, like a
+  # native one's, comes from dpkg-shlibdeps, which finds the target's
+  # libraries only as Debian's own packages of that architecture install
+  # them (libc6:arm64 and so on), not in the cross compiler's tree.
+  set(QUORVANE_DEB_ARCH "")
   if(CMAKE_CROSSCOMPILING)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
       OUTPUT_VARIABLE QUORVANE_TRIPLE OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -211,64 +152,59 @@ else()
     execute_process(
       COMMAND ${QUORVANE_DPKG_ARCHITECTURE} --host-type ${QUORVANE_TRIPLE}
               --query DEB_HOST_ARCH
-      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+      OUTPUT_VARIABLE QUORVANE_DEB_ARCH
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT QUORVANE_STATIC)
+      set(QUORVANE_PACKAGE_NAME Linux-${QUORVANE_DEB_ARCH})
+    endif()
+  endif()
+  if(QUORVANE_STATIC)
+    # A .deb installs with the system's libraries, which this needs none of;
+    # the tarball serves every system of its processor.
+    quorvane_static_notices()
+    set(QUORVANE_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME}-static)
+  elseif(NOT QUORVANE_DEB_ARCH STREQUAL "armhf")
     # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name:
     # a .deb would install on a Raspberry Pi Zero or 1 and die there. The
     # static armel tarball serves every 32-bit ARM.
-    if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "armhf")
-      set(CPACK_GENERATOR TGZ)
-    endif()
-    # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT QUORVANE_STATIC)
-      set(CPACK_SYSTEM_NAME Linux-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-    endif()
+    add_custom_target(deb
+      COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+        -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source
+        -D VERSION=${PROJECT_VERSION} -D ARCH=${QUORVANE_DEB_ARCH}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Deb.cmake
+      VERBATIM)
   endif()
 endif()
 
-# Name and version come from project().
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "deck reader and traced shuffler for two card players")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Two players each keep a deck in a text file, a card name on every line.
-Quorvane asks for the two files in turn, prints each card, warns about a
-deck below 40 cards and then shuffles it, printing every step at a steady
-pace. Three sample decks come with it.")
-set(CPACK_PACKAGE_CONTACT "${QUORVANE_MAINTAINER}")
-set(CPACK_STRIP_FILES ON)
-# Every archive entry root's, whoever makes it (CMake 4.3 and later; before,
-# cmake/CPackPostBuild.cmake sees to it).
-set(CPACK_ARCHIVE_UID 0)
-set(CPACK_ARCHIVE_GID 0)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-# Unpacked into a prefix or a folder as it stands, without a second folder.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# Needs dpkg-shlibdeps (dpkg-dev) and file.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-
-# Read by cpack for each generator; what it needs from this configure.
-set(CPACK_PROJECT_CONFIG_FILE
-  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
-set(CPACK_QUORVANE_GIT "${GIT_EXECUTABLE}")
-set(CPACK_QUORVANE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-set(CPACK_QUORVANE_GZIP "${QUORVANE_GZIP}")
-set(CPACK_QUORVANE_UNDATED_EPOCH "${QUORVANE_UNDATED_EPOCH}")
-set(CPACK_POST_BUILD_SCRIPTS
-  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackPostBuild.cmake)
-include(CPack)
-# CPack's source package would be the source folder as it stands, build
-# trees and all: the source release is the dist target below. Without this
-# file cmake offers no package_source target.
-file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+# The tarball or the zip: cmake/Archive.cmake. The version comes from
+# project(), like the banner's.
+if(NOT WIN32)
+  string(APPEND QUORVANE_PACKAGE_NAME .tar.gz)
+endif()
+# CMake keeps the name for CPack while a tree holds CPack's configuration,
+# as trees that CPack made these packages in before do.
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+add_custom_target(package
+  COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+    -D TREE=${CMAKE_CURRENT_BINARY_DIR}
+    -D PACKAGE=${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-${QUORVANE_PACKAGE_NAME}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Archive.cmake
+  VERBATIM)
+# What the install rules install.
+if(WIN32)
+  add_dependencies(package quorvane quorvane_windows_texts)
+else()
+  add_dependencies(package quorvane quorvane_man)
+endif()
 
 if(NOT WIN32)
   # The source release, as distributions start from it: cmake/Dist.cmake.
   set(QUORVANE_DIST ${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-      -D GIT=${GIT_EXECUTABLE} -D GZIP=${QUORVANE_GZIP}
+      -D GZIP=${QUORVANE_GZIP}
       -D NAME=${PROJECT_NAME}-${PROJECT_VERSION} -D TARBALL=${QUORVANE_DIST}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Dist.cmake
     BYPRODUCTS ${QUORVANE_DIST} ${QUORVANE_DIST}.sha256

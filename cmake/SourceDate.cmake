@@ -1,8 +1,8 @@
-# The time every package and the source release carry, so that one commit
-# makes the same bytes anywhere: CPack and cmake's archive writers honour
-# SOURCE_DATE_EPOCH, but nothing sets it from the sources. Included by
-# configure, by cpack (cmake/CPackProjectConfig.cmake), by the install of the
-# .deb's documentation (cmake/DebianDocs.cmake) and by dist (cmake/Dist.cmake).
+# The one date every package carries, so that one commit makes the same
+# bytes anywhere: tar, zip and dpkg take SOURCE_DATE_EPOCH, but nothing
+# sets it from the sources. Included when the packages are made, by the
+# package target (cmake/Archive.cmake) and the deb target (cmake/Deb.cmake);
+# dist takes what it needs (cmake/Dist.cmake).
 
 # Sets <result> to git's command line for the repository whose top folder is
 # <source_dir>, or to nothing when <source_dir> is no such top: never a
@@ -12,17 +12,18 @@
 # so that no one's settings change a date or the release's bytes.
 # safe.directory names this one folder: git refuses a clone that another
 # user owns, as when root builds a packager's checkout.
-function(quorvane_own_repository source_dir git result)
+function(quorvane_own_repository source_dir result)
   set(${result} "" PARENT_SCOPE)
-  if(NOT git)
+  find_program(QUORVANE_GIT git)
+  if(NOT QUORVANE_GIT)
     return()
   endif()
   file(REAL_PATH "${source_dir}" source_dir)
   set(ours "${CMAKE_COMMAND}" -E env GIT_CONFIG_NOSYSTEM=1
     GIT_CONFIG_GLOBAL=/dev/null GIT_ATTR_NOSYSTEM=1
-    "${git}" -c "safe.directory=${source_dir}" -c core.attributesFile=/dev/null
-    -c core.autocrlf=false -c core.eol=lf -c tar.umask=022
-    -c log.showSignature=false -C "${source_dir}")
+    "${QUORVANE_GIT}" -c "safe.directory=${source_dir}"
+    -c core.attributesFile=/dev/null -c core.autocrlf=false -c core.eol=lf
+    -c tar.umask=022 -c log.showSignature=false -C "${source_dir}")
   execute_process(COMMAND ${ours} rev-parse --show-toplevel
     RESULT_VARIABLE failed OUTPUT_VARIABLE top
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -49,50 +50,32 @@ function(quorvane_release_date source_dir epoch)
   set(${epoch} "${time}" PARENT_SCOPE)
 endfunction()
 
-# Sets <epoch> to the time in seconds since 1970 and <origin> to where it came
-# from, in the first of these places that has one:
-# - SOURCE_DATE_EPOCH in the environment;
+# Sets SOURCE_DATE_EPOCH, unless the environment has it, to the first of:
 # - the date an exported source release records, even at the top of a
 #   packaging repository (git-buildpackage's and dgit's layout), whose
 #   commits are not the release's;
 # - the commit time (%ct, the time git archive gives every entry of the
-#   release) of the last commit of the git repository whose top folder is
-#   <source_dir>, read even when another user owns the clone.
-# Both are empty when none has one; <git> may be empty.
-function(quorvane_source_date source_dir git epoch origin)
-  set(${epoch} "" PARENT_SCOPE)
-  set(${origin} "" PARENT_SCOPE)
+#   release; never the author time) of the last commit of the git
+#   repository whose top folder is <source_dir>, even one another user owns.
+# With neither, it stays unset and says so: the packages take today's date.
+function(quorvane_set_source_date source_dir)
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-    set(${epoch} "$ENV{SOURCE_DATE_EPOCH}" PARENT_SCOPE)
-    set(${origin} "SOURCE_DATE_EPOCH" PARENT_SCOPE)
     return()
   endif()
-
   file(REAL_PATH "${source_dir}" source_dir)
   quorvane_release_date("${source_dir}" time)
-  if(time)
-    set(${epoch} "${time}" PARENT_SCOPE)
-    set(${origin} "the commit date the source release records" PARENT_SCOPE)
-    return()
-  endif()
-
-  quorvane_own_repository("${source_dir}" "${git}" ours)
-  if(ours)
-    execute_process(COMMAND ${ours} log -1 --format=%ct
-      RESULT_VARIABLE failed OUTPUT_VARIABLE time
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT failed AND time MATCHES "^[0-9]+$")
-      set(${epoch} "${time}" PARENT_SCOPE)
-      set(${origin} "the last commit of ${source_dir}" PARENT_SCOPE)
+  if(NOT time)
+    quorvane_own_repository("${source_dir}" ours)
+    if(ours)
+      execute_process(COMMAND ${ours} log -1 --format=%ct
+        OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
   endif()
-endfunction()
-
-# Sets <date> to <epoch> as UTC in string(TIMESTAMP)'s <format>.
-function(quorvane_format_date epoch format date)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-  string(TIMESTAMP text "${format}" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  set(${date} "${text}" PARENT_SCOPE)
+  if(time MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} "${time}")
+  else()
+    message(WARNING "Packages dated now: no SOURCE_DATE_EPOCH is set, "
+      "${source_dir} is not the top of a git clone and holds no date that "
+      "a source release records (cmake/source-date).")
+  endif()
 endfunction()

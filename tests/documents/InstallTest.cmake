@@ -1,12 +1,12 @@
 # Installs the build into a fresh prefix and checks the target platform's
 # layout, every file and no other: on Unix the plain prefix layout the
-# tarball holds, the program, its gzipped section 6 man page, the sample decks
-# and the licence where GNUInstallDirs puts them, and the .deb's games layout
-# that the deb component installs, with its copyright, changelog and
-# lintian's overrides; on Windows the flat folder the zip holds, the program
-# at the top, the decks in decks\, and README.txt, MANUAL.txt, CHANGELOG.txt
-# and LICENSE.txt. These are the packages' only lists: .ci/package checks
-# that each package holds what cmake --install installs.
+# tarball holds in its folder, the program, its gzipped section 6 man page,
+# the sample decks and the licence where GNUInstallDirs puts them (the
+# .deb's games layout is this with Debian's folders: packaging/debian/rules);
+# on Windows the flat folder the zip holds, the program at the top, the
+# decks in decks\, and README.txt, MANUAL.txt, CHANGELOG.txt and
+# LICENSE.txt. These are the packages' only lists: .ci/package checks that
+# each package holds what cmake --install installs.
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
@@ -79,16 +79,6 @@ function(expect_installed prefix expected)
   endif()
 endfunction()
 expect_installed("${PREFIX}" "${expected}")
-if(NOT WINDOWS)
-  set(debExpected games/quorvane share/man/man6/quorvane.6.gz
-    share/doc/quorvane/changelog.gz share/doc/quorvane/copyright
-    share/lintian/overrides/quorvane)
-  foreach(deck ${deckNames})
-    list(APPEND debExpected share/games/quorvane/decks/${deck})
-  endforeach()
-  expect_installed("${PREFIX}-deb" "${debExpected}" --component deb)
-  file(REMOVE_RECURSE "${PREFIX}-deb")
-endif()
 
 # Running it proves the installed file is the program and starts on its
 # own. With no input the run ends at the first prompt.
