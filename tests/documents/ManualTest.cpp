@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CardList.h"
+#include "Documents.h"
 #include "DriverInput.h"
 #include "Program.h"
 
@@ -27,43 +28,6 @@ namespace {
 
 // The source folder, which holds the manual, the code and the decks.
 fs::path Source() { return TreePath("source"); }
-
-// Returns the page as plain text: comments, request names, font changes
-// and quotes dropped, special characters as themselves and every line
-// break a space, so that a fact reads alike however the page marks it up.
-std::string PlainText(const std::string& page) {
-  std::istringstream lines(page);
-  std::string text;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(".\\\"", 0) == 0) continue;
-    if (!line.empty() && line[0] == '.') {
-      const std::size_t space = line.find(' ');
-      line = space == std::string::npos ? "" : line.substr(space + 1);
-      line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
-    }
-    text += line + " ";
-  }
-  const std::pair<const char*, const char*> kEscapes[] = {
-      {R"(\\\((lq|rq))", "\""}, {R"(\\f[BIRP])", ""}, {R"(\\[c&])", ""},
-      {R"(\\-)", "-"},          {R"(\\e)", "\\"},     {R"(\s+)", " "},
-  };
-  for (const auto& escape : kEscapes) {
-    text = std::regex_replace(text, std::regex(escape.first), escape.second);
-  }
-  return text;
-}
-
-// Returns the first group of every match of pattern in text.
-std::vector<std::string> Matches(const std::string& text,
-                                 const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex expression(pattern);
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
-       match != std::sregex_iterator(); ++match) {
-    found.push_back((*match)[1]);
-  }
-  return found;
-}
 
 // Fails unless text states the fact at least once and always as value.
 void ExpectEvery(const std::string& text, const std::string& pattern,
@@ -100,8 +64,9 @@ int CardsIn(const fs::path& deck) {
 
 class ManualTest : public testing::Test {
  protected:
-  const std::string page_ = ReadFile(Source() / "man" / "quorvane.6");
-  const std::string text_ = PlainText(page_);
+  const ManPage manual_ = ReadManPage();
+  const std::string& page_ = manual_.source;
+  const std::string text_ = manual_.Text();
 };
 
 TEST_F(ManualTest, StatesTheProgramsConstants) {
@@ -150,10 +115,8 @@ TEST_F(ManualTest, StatesEachSampleDecksCards) {
 // The statuses a shell reports on Linux: 128 and the number of the signal
 // that ended the program, which is this system's.
 TEST_F(ManualTest, StatesTheExitStatuses) {
-  const std::size_t from = page_.find(".SH \"EXIT STATUS\"");
-  ASSERT_NE(from, std::string::npos) << "no EXIT STATUS section";
-  const std::string section =
-      page_.substr(from, page_.find("\n.SH ", from + 1) - from);
+  const std::string section = manual_.Section("\"EXIT STATUS\"");
+  ASSERT_NE(section, "") << "no EXIT STATUS section";
   // Each status is a tagged paragraph, .TP then .B and the status.
   std::map<int, std::string> statuses;
   const std::regex tag(R"(\n\.TP\n\.B ([0-9]+)\n)");
@@ -167,7 +130,7 @@ TEST_F(ManualTest, StatesTheExitStatuses) {
                          ? static_cast<std::size_t>(tags[i + 1].position())
                          : section.size();
     statuses[std::stoi(tags[i][1])] =
-        PlainText(section.substr(body, end - body));
+        RoffToPlainText(section.substr(body, end - body));
   }
   // Besides the signals': success, a failed stream, and the status the
   // Windows C runtime ends with when memory runs out.
