@@ -16,6 +16,7 @@
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
+include("${SOURCE_DIR}/cmake/Documents.cmake")
 string(RANDOM LENGTH 16 run)
 while(EXISTS "${PREFIX}/${run}")
   string(RANDOM LENGTH 16 run)
@@ -177,19 +178,10 @@ if(WINDOWS)
   # The changelog's releases are there; what it marks as not for the zip,
   # builders' and packagers' matter, is not. Compared without quotes and
   # marks, which the changelog's plain text changes.
-  file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
-  if(NOT changelog MATCHES "\n## ([^\n]*)\n")
-    message(FATAL_ERROR "CHANGELOG.md has no release heading")
-  endif()
-  expect_all_in(CHANGELOG.txt "\n${CMAKE_MATCH_1}\n")
-  string(REGEX MATCHALL "<!-- Not in the Windows zip -->\n[^\n]+" leftOut
-    "${changelog}")
-  if(NOT leftOut)
-    message(FATAL_ERROR "CHANGELOG.md marks nothing as not for the zip")
-  endif()
+  quorvane_read_changelog("${SOURCE_DIR}/CHANGELOG.md")
+  expect_all_in(CHANGELOG.txt "\n${CHANGELOG_RELEASE}\n")
   string(REGEX REPLACE "[*`\"]" "" bare "${CHANGELOG.txt}")
-  foreach(line IN LISTS leftOut)
-    string(REGEX REPLACE "^[^\n]*\n[- ]*" "" line "${line}")
+  foreach(line IN LISTS CHANGELOG_NOT_IN_ZIP)
     string(REGEX REPLACE "[*`\"]" "" line "${line}")
     string(FIND "${bare}" "${line}" at)
     if(NOT at EQUAL -1)
@@ -253,19 +245,17 @@ if(NOT GROFF)
   file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
   return()
 endif()
-execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -ww "${PREFIX}-quorvane.6"
-  RESULT_VARIABLE failed OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
-if(failed OR warnings OR NOT rendered MATCHES "QUORVANE")
-  message(FATAL_ERROR "man page renders with status ${failed}:\n${warnings}")
+quorvane_render_man_page("${GROFF}" "${PREFIX}-quorvane.6" rendered warnings
+  -ww)
+if(warnings OR NOT rendered MATCHES "QUORVANE")
+  message(FATAL_ERROR "man page renders with warnings:\n${warnings}")
 endif()
 # The trace's labels (src/CardList.cpp) and their placeholders are never
 # broken at a line's end, on a terminal of any width: each phrase stands
 # whole, its words apart only by spaces and line ends.
 foreach(width RANGE 40 120)
-  execute_process(
-    COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rLL=${width}n "${PREFIX}-quorvane.6"
-    OUTPUT_VARIABLE rendered)
+  quorvane_render_man_page("${GROFF}" "${PREFIX}-quorvane.6" rendered warnings
+    -P-cbu -rLL=${width}n)
   foreach(phrase "“toffset:[ \n]+offset”"
       "“indexp:[ \n]+before[ \n]+index:[ \n]+card”")
     if(NOT rendered MATCHES "${phrase}")
