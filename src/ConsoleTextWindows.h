@@ -13,6 +13,10 @@
 // as they were typed or piped. Nothing here calls the platform, so it builds
 // and is tested everywhere; the UTF-8 rules it reads bytes by are Unicode.h's.
 
+// A console read that begins with this character, Ctrl-Z, is the end of
+// input, as a console's ReadFile has it; the manual states the key.
+constexpr char16_t kConsoleEndOfInput = u'\x1A';
+
 // Turns bytes written for the console into UTF-16, a line at a time, so
 // that a character split between two writes is joined. Each sequence that
 // is one complete UTF-8 character, by IsUtf8's rules, shows as that

@@ -33,7 +33,6 @@ namespace {
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which MinGW's headers lack; Windows
 // knows it from 10 version 1803 on.
 constexpr DWORD kHighResolutionTimer = 0x2;
-constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
 // Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
 // that the console shares with the program, and fails when that is short.
 constexpr std::size_t kWriteUnits = 4096;
@@ -191,7 +190,7 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
     // A read that begins with Ctrl-Z is the end of input, as a console's
     // ReadFile has it. It stays ended, as a pipe's does.
     if (ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
-        (got > 0 && units_[0] == kEndOfInput)) {
+        (got > 0 && units_[0] == kConsoleEndOfInput)) {
       ended_ = true;
     } else {
       text_ =

@@ -29,15 +29,6 @@ namespace {
 // The source folder, which holds the manual, the code and the decks.
 fs::path Source() { return TreePath("source"); }
 
-// Fails unless text states the fact at least once and always as value.
-void ExpectEvery(const std::string& text, const std::string& pattern,
-                 const std::string& value) {
-  SCOPED_TRACE(pattern);
-  const std::vector<std::string> found = Matches(text, pattern);
-  EXPECT_FALSE(found.empty()) << "the manual no longer states this";
-  for (const auto& stated : found) EXPECT_EQ(stated, value);
-}
-
 // Returns number as the manual writes it: a digit string, or a word from
 // zero to twenty.
 int NumberIn(const std::string& number) {

@@ -1,5 +1,7 @@
 #include "Documents.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <regex>
@@ -39,6 +41,28 @@ std::vector<std::string> Matches(const std::string& text,
     found.push_back((*match)[1]);
   }
   return found;
+}
+
+void ExpectEvery(const std::string& text, const std::string& pattern,
+                 const std::string& value) {
+  SCOPED_TRACE(pattern);
+  const std::vector<std::string> found = Matches(text, pattern);
+  EXPECT_FALSE(found.empty()) << "the text no longer states this";
+  for (const auto& stated : found) EXPECT_EQ(stated, value);
+}
+
+void ExpectNameReadingsInOrder(const std::string& text) {
+  const std::vector<std::string> sentences =
+      Matches(text, R"(name is tried ([^.;]*))");
+  ASSERT_EQ(sentences.size(), 1u) << "the text no longer says how";
+  // Each reading's first mention comes after the one before's.
+  std::size_t before = 0;
+  for (const char* reading : {"UTF-8", "ANSI", "console's"}) {
+    const std::size_t at = sentences[0].find(reading);
+    ASSERT_NE(at, std::string::npos) << reading << " missing: " << sentences[0];
+    EXPECT_GE(at, before) << reading << " out of order: " << sentences[0];
+    before = at;
+  }
 }
 
 std::string ManPage::Text() const { return RoffToPlainText(source); }

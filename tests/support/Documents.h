@@ -17,6 +17,16 @@ std::string RoffToPlainText(const std::string& roff);
 std::vector<std::string> Matches(const std::string& text,
                                  const std::string& pattern);
 
+// Fails unless text states the fact that pattern's first group captures at
+// least once, and always as value.
+void ExpectEvery(const std::string& text, const std::string& pattern,
+                 const std::string& value);
+
+// Fails unless text says where a deck name is tried that its readings are
+// tried in the order the program tries them (UTF-8, the ANSI code page, the
+// console's), which PipedNameTest's rows hold the program to.
+void ExpectNameReadingsInOrder(const std::string& text);
+
 // man/quorvane.6 as written, and read as a reader sees it.
 struct ManPage {
   std::string source;  // Empty when the page cannot be read.
