@@ -10,8 +10,8 @@
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
-# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR and
-# STATIC (true for a statically linked program). Its last line, "Every check
+# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR,
+# STATIC (true for a statically linked program) and CXX, the compiler. Its last line, "Every check
 # passed", is what CTest passes it on.
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
@@ -221,6 +221,67 @@ if(WINDOWS)
   return()
 endif()
 expect_same("${PREFIX}/${licence}" "${SOURCE_DIR}/LICENSE")
+
+# The static tarball's notice: each file it names is in the tarball and is
+# what it says; the start files it names are the compiler's.
+if(STATIC)
+  file(READ "${PREFIX}/${DOCDIR}/LIBRARIES" notice)
+  string(REGEX REPLACE "[ \n]+" " " notice "${notice}")
+  string(REGEX MATCHALL "(glibc|gcc)/[A-Za-z0-9.-]*[A-Za-z0-9]|LICENSE" named
+    "${notice}")
+  if(NOT named MATCHES "glibc/" OR NOT named MATCHES "gcc/")
+    message(FATAL_ERROR "LIBRARIES names no licence file: ${named}")
+  endif()
+  foreach(name IN LISTS named)
+    if(NOT EXISTS "${PREFIX}/${DOCDIR}/${name}")
+      message(FATAL_ERROR "LIBRARIES names ${name}, not beside it")
+    endif()
+  endforeach()
+  if(NOT notice MATCHES "are in ([^ ]+)/ of the folder")
+    message(FATAL_ERROR "LIBRARIES names no folder of object files")
+  endif()
+  set(relink "${CMAKE_MATCH_1}")
+  # The objects of the command that links the program again.
+  if(NOT notice MATCHES " -static [^ ]+ [^A-Za-z0-9]*(([A-Za-z0-9_.]+[.][ao] )+)-o ")
+    message(FATAL_ERROR "LIBRARIES gives no command that links the objects")
+  endif()
+  string(REPLACE " " ";" objects "${CMAKE_MATCH_1}")
+  list(FILTER objects EXCLUDE REGEX "^$")
+  foreach(object IN LISTS objects)
+    if(NOT EXISTS "${PREFIX}/${relink}/${object}")
+      message(FATAL_ERROR "LIBRARIES links ${object}, not in ${relink}/")
+    endif()
+  endforeach()
+  if(NOT notice MATCHES "Lesser General Public License, version ([0-9.]+)")
+    message(FATAL_ERROR "LIBRARIES names no version of the LGPL")
+  endif()
+  set(lgplVersion "${CMAKE_MATCH_1}")
+  file(READ "${PREFIX}/${DOCDIR}/glibc/LGPL-${lgplVersion}" lgpl)
+  file(READ "${PREFIX}/${DOCDIR}/glibc/copyright" glibcCopyright)
+  file(READ "${PREFIX}/${DOCDIR}/gcc/copyright" gccCopyright)
+  string(REGEX REPLACE "[ \n]+" " " glibcCopyright "${glibcCopyright}")
+  string(REGEX REPLACE "[ \n]+" " " gccCopyright "${gccCopyright}")
+  expect_all_in(lgpl "Version ${lgplVersion}")
+  expect_all_in(glibcCopyright "GNU C Library"
+    "version ${lgplVersion} of the License, or (at your option) any later")
+  if(NOT notice MATCHES "General Public License, version ([0-9]+), with the")
+    message(FATAL_ERROR "LIBRARIES names no version of the GPL")
+  endif()
+  expect_all_in(gccCopyright "GNU compiler collection"
+    "version ${CMAKE_MATCH_1}, or (at your option) any later"
+    "GCC RUNTIME LIBRARY EXCEPTION")
+  string(REGEX MATCHALL "crt[a-z0-9]*[.]o" startFiles "${notice}")
+  if(NOT startFiles)
+    message(FATAL_ERROR "LIBRARIES names no start files")
+  endif()
+  foreach(startFile IN LISTS startFiles)
+    execute_process(COMMAND "${CXX}" -print-file-name=${startFile}
+      OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+      message(FATAL_ERROR "LIBRARIES names ${startFile}, which ${CXX} lacks")
+    endif()
+  endforeach()
+endif()
 
 find_program(GZIP gzip REQUIRED)
 execute_process(
