@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include "CardList.h"
 #include "Documents.h"
 #include "DriverInput.h"
 #include "Program.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +148,25 @@ TEST_F(ManualTest, StatesTheExitStatuses) {
     ASSERT_NE(ended, statuses.end()) << "no status for the signal";
     EXPECT_EQ(ended->first, 128 + signal.second);
   }
+}
+
+// The shell option the manual names for the file size limit is the one that
+// sets it: a write past the limit it sets ends the writer by SIGXFSZ.
+TEST_F(ManualTest, NamesTheShellsFileSizeLimit) {
+#ifdef QUORVANE_EMULATED
+  GTEST_SKIP() << "the host's shell does not run under the target's emulator";
+#endif
+  const std::vector<std::string> option =
+      Matches(text_, R"(\bulimit (-[A-Za-z])\b)");
+  ASSERT_EQ(option.size(), 1u) << "the manual names no ulimit option";
+  TempDir dir;
+  const std::string command = "ulimit " + option[0] + " 1 && exec dd " +
+                              "if=/dev/zero of='" +
+                              (dir.path() / "big").string() +
+                              "' bs=4096 count=1 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFSIGNALED(status)) << command << " ended with " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 }
 #endif
 
