@@ -1093,6 +1093,7 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
     long fileSizeLimit = 0;
     bool fileSizeSignal = false;
     int status = 1;
+    bool silentWrites = false;  // Through the silent_write shim.
   } kOutputs[] = {
 #ifndef _WIN32
       {"FullDevice", Streams::Output::kPath, 0, "No space left on device"},
@@ -1109,6 +1110,11 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       {"WriteErrorToldBeforeReadError", Streams::Output::kFile, 0,
        "File too large", "", false, Streams::Input::kWriteOnly, false,
        afterFirstPrompt},
+      // A write that takes no byte and reports no error fails as any other:
+      // asked again, it would take none for ever.
+      {"WriteTakesNoByteAndReportsNoError", Streams::Output::kFile, 0,
+       "Nothing was written", "many.txt\ngolem.txt\nq\n", true,
+       Streams::Input::kPipe, false, 0, false, 1, true},
 #endif
       {"ReaderGoneMidDeck", Streams::Output::kPipe, 40, ClosedPipeWords()},
   };
@@ -1123,6 +1129,15 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
       std::cout << "Row " << output.name << " skipped: no "
                 << streams.outputPath.string() << " on this system\n";
       continue;
+    }
+    if (output.silentWrites) {
+      const fs::path shim = TreePath("silent_write");
+      if (shim.empty()) {
+        std::cout << "Row " << output.name
+                  << " skipped: no shim to preload here\n";
+        continue;
+      }
+      streams.environment = {"LD_PRELOAD=" + shim.string()};
     }
     streams.input = output.input;
     streams.nonBlocking = output.nonBlocking;

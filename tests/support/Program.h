@@ -20,8 +20,9 @@ std::string ReadFile(const std::filesystem::path& path);
 // Returns the tree's file that key names in the list CMake writes for the
 // tests, which QUORVANE_TEST_PATHS names in their environment: "program"
 // (the built program), "source" (the source folder), "cpack_config" (the
-// packages' settings, CPackConfig.cmake) or "stepping_clock" (the
-// wall-clock shim; empty where the tree has none). Throws when the list
+// packages' settings, CPackConfig.cmake), "stepping_clock" (the wall-clock
+// shim) or "silent_write" (the shim whose writes to standard output take
+// nothing); a shim's is empty where the tree has none. Throws when the list
 // cannot be read or lacks key, as under a test program started by hand
 // without QUORVANE_TEST_PATHS.
 std::filesystem::path TreePath(const std::string& key);
