@@ -102,6 +102,10 @@ class Program {
   // while it runs and where the platform tells. Under an emulator that is
   // the emulator's peak, the program's included.
   std::optional<long> PeakKiB() const;
+  // Returns the processor time, user and system, that the program took,
+  // once Wait has seen it end, where the platform tells. Under an emulator
+  // that is the emulator's, the program's included.
+  std::optional<std::chrono::microseconds> CpuTime() const { return cpuTime_; }
   // Returns how many bytes sent are still unread by the program, where the
   // platform tells.
   std::optional<std::size_t> Unread() const;
@@ -141,6 +145,7 @@ class Program {
   std::filesystem::path outPath_;
   std::filesystem::path errPath_;
   std::optional<int> status_;
+  std::optional<std::chrono::microseconds> cpuTime_;
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLEs, kept out of this header.
   void* input_ = nullptr;
