@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,6 +205,60 @@ TEST(ConsoleInputEncoderTest, ReadsBecomeUtf8WithLineFeeds) {
     std::vector<std::string> text;
     for (const auto& read : c.reads) text.push_back(encoder.Encode(read));
     EXPECT_EQ(text, c.text);
+  }
+}
+
+// The console double: each read a scripted text, or nothing for a read that
+// fails. Only a failed read or Ctrl-Z at a read's start ends the input, and
+// then no read is asked for again.
+TEST(ConsoleReaderTest, OnlyAFailedReadOrCtrlZEndsTheInput) {
+  const struct {
+    const char* name;
+    std::vector<std::optional<std::u16string>> reads;
+    std::vector<std::string> text;  // Each Read's.
+    std::size_t readsAsked;
+    bool ended;
+  } kCases[] = {
+      // Ctrl-C or Ctrl-Break ignored, as under "start /b", at a prompt.
+      {"EmptyReadsAreNoEnd",
+       {u"", u"", u"golem.txt\r\n"},
+       {"golem.txt\n"},
+       3,
+       false},
+      {"EmptyReadBeforeTheQuitLine",
+       {u"golem.txt\r\n", u"", u"q\r\n"},
+       {"golem.txt\n", "q\n"},
+       3,
+       false},
+      {"HeldCarriageReturnReadsOn", {u"\r", u"\n"}, {"\n"}, 2, false},
+      {"CtrlZEndsForGood",
+       {u"\x1A\r\n", u"wisp.txt\r\n"},
+       {"", ""},
+       1,
+       true},
+      {"FailedReadEndsForGood",
+       {std::nullopt, u"wisp.txt\r\n"},
+       {"", ""},
+       1,
+       true},
+      {"CtrlZInsideALineIsText", {u"a\x1A\r\n"}, {"a\x1A\n"}, 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::size_t asked = 0;
+    ConsoleReader reader(
+        [&](char16_t* units, std::size_t size) -> std::ptrdiff_t {
+          if (asked == c.reads.size()) return -1;  // Past the script.
+          const auto& read = c.reads[asked++];
+          if (!read || read->size() > size) return -1;
+          std::copy(read->begin(), read->end(), units);
+          return static_cast<std::ptrdiff_t>(read->size());
+        });
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < c.text.size(); ++i) text.push_back(reader.Read());
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(asked, c.readsAsked);
+    EXPECT_EQ(reader.Ended(), c.ended);
   }
 }
 
