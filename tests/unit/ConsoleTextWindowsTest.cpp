@@ -10,6 +10,10 @@
 #include "ConsoleTextWindows.h"
 #include "TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // A stand-in for a double-byte code page such as 932: a lead byte takes the
@@ -142,6 +146,54 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
     EXPECT_EQ(shown, c.shown);
   }
 }
+
+// Every byte from 0x30 to 0x40 after a lead byte, as code page 932 takes
+// them: those below 0x40 stand alone, so a name cut after its lead byte
+// keeps the digit or sign after it; 0x40 is the first that pairs.
+TEST(ConsoleLineDecoderTest, DoubleByteBytesFrom30To40AfterALeadByte) {
+  ConsoleLineDecoder decoder(DoubleByte, true);
+  for (int byte = 0x30; byte <= 0x40; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::u16string shown =
+        byte < 0x40 ? std::u16string(u"\u30FB") + static_cast<char16_t>(byte)
+                    : std::u16string(u"\u6F22");
+    EXPECT_EQ(decoder.Write(std::string("\x8A") + static_cast<char>(byte) +
+                            "\n"),
+              shown + u"\n");
+  }
+}
+
+#ifdef _WIN32
+// The double-byte code pages as this system defines them: no lead byte
+// pairs with a byte below 0x40, which the decoder lets stand alone, and in
+// 932, as DoubleByte has it, 0x40 pairs.
+TEST(ConsoleLineDecoderTest, DoubleByteCodePagesPairNoByteBelow40) {
+  for (const UINT codePage : {932u, 936u, 949u, 950u}) {
+    SCOPED_TRACE(codePage);
+    int leads = 0;
+    int pairedAt40 = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(lead)) == 0) continue;
+      ++leads;
+      for (int byte = 0x30; byte <= 0x40; ++byte) {
+        const char pair[] = {static_cast<char>(lead), static_cast<char>(byte)};
+        wchar_t units[2];
+        const bool pairs = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS,
+                                               pair, 2, units, 2) == 1;
+        if (byte < 0x40) {
+          EXPECT_FALSE(pairs) << lead << " pairs with " << byte;
+        } else if (pairs) {
+          ++pairedAt40;
+        }
+      }
+    }
+    EXPECT_GT(leads, 0) << "no lead bytes: the code page is missing";
+    if (codePage == 932) {
+      EXPECT_GT(pairedAt40, 0);
+    }
+  }
+}
+#endif
 
 // Nothing flushes inside a character, and should something do so, what it
 // shows is no concern; but nothing may be held back.
