@@ -208,6 +208,9 @@ if(WINDOWS)
   if(spread OR MANUAL.txt MATCHES "“   ")
     message(FATAL_ERROR "MANUAL.txt is justified: ${spread}${CMAKE_MATCH_0}")
   endif()
+  # FILES names where the zip holds the decks.
+  string(REGEX REPLACE "[ \n]+" " " flatManual "${MANUAL.txt}")
+  expect_all_in(flatManual "${decks}\\ beside ${program}")
   # ---- End of the plain texts ----
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)
