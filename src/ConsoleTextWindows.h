@@ -90,9 +90,9 @@ class ConsoleInputEncoder {
 // Reads a console, a read at a time, as UTF-8 through a ConsoleInputEncoder.
 // A read that gives no text and no error is no end of input: Ctrl-C and
 // Ctrl-Break end one with nothing where the program ignores them, as under
-// "start /b" (else the control handler ends the process), and a held CR or half of a pair waits for the next read. A
-// read that fails, or that begins with kConsoleEndOfInput, ends the input
-// for good.
+// "start /b" (else the control handler ends the process), and a held CR or half
+// of a pair waits for the next read. A read that fails, or that begins with
+// kConsoleEndOfInput, ends the input for good.
 class ConsoleReader {
  public:
   // Reads up to size units into units, as ReadConsoleW does; returns how

@@ -29,9 +29,9 @@ std::vector<std::u16string> NameReadings(
 // GetFullPathNameW gives it: backslashes, no "." or ".."). That is name
 // itself while fullPath is shorter than the kPlainPathLimit units that the
 // plain form allows on every Windows; a longer one on a drive or a share
-// gets its extended form, \\?\C:\... or \\?\UNC\server\share\..., which no length
-// limits. Any other path, one that already has a prefix among them, stays
-// name.
+// gets its extended form, \\?\C:\... or \\?\UNC\server\share\..., which no
+// length limits. Any other path, one that already has a prefix among them,
+// stays name.
 std::u16string PathToOpen(std::u16string_view name,
                           std::u16string_view fullPath);
 

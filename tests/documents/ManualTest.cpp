@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,22 +34,6 @@ namespace {
 
 // The source folder, which holds the manual, the code and the decks.
 fs::path Source() { return TreePath("source"); }
-
-// Returns number as the manual writes it: a digit string, or a word from
-// zero to twenty.
-int NumberIn(const std::string& number) {
-  static const char* const kWords[] = {
-      "zero",     "one",      "two",      "three",   "four",    "five",
-      "six",      "seven",    "eight",    "nine",    "ten",     "eleven",
-      "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-      "eighteen", "nineteen", "twenty"};
-  for (int value = 0; value <= 20; ++value) {
-    if (number == kWords[value]) return value;
-  }
-  return number.find_first_not_of("0123456789") == std::string::npos
-             ? std::stoi(number)
-             : -1;
-}
 
 // Returns the number of cards in deck: its lines, a last one unended too.
 int CardsIn(const fs::path& deck) {
@@ -160,10 +144,9 @@ TEST_F(ManualTest, NamesTheShellsFileSizeLimit) {
       Matches(text_, R"(\bulimit (-[A-Za-z])\b)");
   ASSERT_EQ(option.size(), 1u) << "the manual names no ulimit option";
   TempDir dir;
-  const std::string command = "ulimit " + option[0] + " 1 && exec dd " +
-                              "if=/dev/zero of='" +
-                              (dir.path() / "big").string() +
-                              "' bs=4096 count=1 2>/dev/null";
+  const std::string command =
+      "ulimit " + option[0] + " 1 && exec dd if=/dev/zero of='" +
+      (dir.path() / "big").string() + "' bs=4096 count=1 2>/dev/null";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFSIGNALED(status)) << command << " ended with " << status;
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);

@@ -59,20 +59,6 @@ std::set<std::string> SampleDecks() {
   return decks;
 }
 
-// Returns a number up to twenty as a text writes it, capitalised at a
-// sentence's start, or its digits.
-std::string NumberWord(std::size_t number, bool capital = false) {
-  static const char* const kWords[] = {
-      "zero",    "one",      "two",      "three",    "four",
-      "five",    "six",      "seven",    "eight",    "nine",
-      "ten",     "eleven",   "twelve",   "thirteen", "fourteen",
-      "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
-  if (number > 20) return std::to_string(number);
-  std::string word = kWords[number];
-  if (capital) word[0] = static_cast<char>(word[0] - 'a' + 'A');
-  return word;
-}
-
 // Returns the value that CPackConfig.cmake sets name to, or nothing.
 std::string CpackSetting(const std::string& name) {
   const std::vector<std::string> values =
@@ -94,8 +80,7 @@ TEST(ManualWindowsTest, StatesTheWindowsFacts) {
   // mode.
   ExpectEvery(text, R"(a (Ctrl-[A-Z]) \(the byte 0x[0-9A-F]+\))",
               EndOfInputKey());
-  ExpectEvery(text, R"(\(the byte 0x([0-9A-F]+)\))",
-              Hex(kConsoleEndOfInput));
+  ExpectEvery(text, R"(\(the byte 0x([0-9A-F]+)\))", Hex(kConsoleEndOfInput));
   ExpectEvery(text, R"(Paths of ([0-9]+) characters or more)",
               std::to_string(kPlainPathLimit));
   ExpectNameReadingsInOrder(text);
@@ -110,8 +95,8 @@ TEST(ManualWindowsTest, NamesEveryDoubleByteAnsiCodePage) {
   ASSERT_EQ(stated.size(), 1u) << "the manual names no double-byte code page";
   std::set<UINT> named;
   const std::regex number("[0-9]+");
-  for (auto it = std::sregex_iterator(stated[0].begin(), stated[0].end(),
-                                      number);
+  for (auto it =
+           std::sregex_iterator(stated[0].begin(), stated[0].end(), number);
        it != std::sregex_iterator(); ++it) {
     named.insert(static_cast<UINT>(std::stoul(it->str())));
   }
@@ -155,8 +140,7 @@ TEST(ChangelogTest, StatesTheProgramsFacts) {
 }
 
 TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
-  const std::string text =
-      Flat(ReadFile(Source() / "cmake" / "README.txt.in"));
+  const std::string text = Flat(ReadFile(Source() / "cmake" / "README.txt.in"));
   ASSERT_FALSE(text.empty()) << "no cmake/README.txt.in";
   ExpectEvery(text, R"(fewer than ([0-9]+) cards)",
               std::to_string(CardList::kShortDeck));
@@ -164,8 +148,8 @@ TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
   ExpectEvery(text, R"(the licence \(([^)]+)\))", LicenceName());
   const std::set<std::string> decks = SampleDecks();
   ExpectEvery(text, R"((\w+) sample decks)", NumberWord(decks.size()));
-  const std::vector<std::string> named =
-      Matches(text, R"(sample decks: ([a-z0-9_.,]+(?:,? (?:and )?[a-z0-9_.]+)*))");
+  const std::vector<std::string> named = Matches(
+      text, R"(sample decks: ([a-z0-9_.,]+(?:,? (?:and )?[a-z0-9_.]+)*))");
   ASSERT_EQ(named.size(), 1u) << "the README names no sample decks";
   std::set<std::string> listed;
   const std::regex name(R"([a-z0-9_]+\.txt)");
@@ -186,8 +170,7 @@ TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
 // the libraries' own facts when it is configured, and the install test
 // checks the files it names.
 TEST(LibrariesNoticeTest, StatesTheProgramsLicence) {
-  const std::string text =
-      Flat(ReadFile(Source() / "cmake" / "LIBRARIES.in"));
+  const std::string text = Flat(ReadFile(Source() / "cmake" / "LIBRARIES.in"));
   ASSERT_FALSE(text.empty()) << "no cmake/LIBRARIES.in";
   ExpectEvery(text, R"(Its own licence, ([A-Za-z0-9.-]+)'s)", LicenceName());
 }

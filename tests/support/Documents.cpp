@@ -43,6 +43,36 @@ std::vector<std::string> Matches(const std::string& text,
   return found;
 }
 
+namespace {
+
+const char* const kNumberWords[] = {
+    "zero",     "one",      "two",      "three",   "four",    "five",
+    "six",      "seven",    "eight",    "nine",    "ten",     "eleven",
+    "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+    "eighteen", "nineteen", "twenty"};
+constexpr std::size_t kLastNumberWord = 20;
+
+}  // namespace
+
+int NumberIn(const std::string& number) {
+  for (std::size_t value = 0; value <= kLastNumberWord; ++value) {
+    if (number == NumberWord(value) || number == NumberWord(value, true)) {
+      return static_cast<int>(value);
+    }
+  }
+  return !number.empty() &&
+                 number.find_first_not_of("0123456789") == std::string::npos
+             ? std::stoi(number)
+             : -1;
+}
+
+std::string NumberWord(std::size_t number, bool capital) {
+  if (number > kLastNumberWord) return std::to_string(number);
+  std::string word = kNumberWords[number];
+  if (capital) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
+}
+
 void ExpectEvery(const std::string& text, const std::string& pattern,
                  const std::string& value) {
   SCOPED_TRACE(pattern);

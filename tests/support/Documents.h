@@ -1,6 +1,7 @@
 #ifndef QUORVANE_TESTS_DOCUMENTS_H_
 #define QUORVANE_TESTS_DOCUMENTS_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ std::string RoffToPlainText(const std::string& roff);
 // Returns the first group of every match of pattern in text.
 std::vector<std::string> Matches(const std::string& text,
                                  const std::string& pattern);
+
+// Returns number as the texts write it: a digit string, or a word from zero
+// to twenty, capitalised or not; -1 for anything else.
+int NumberIn(const std::string& number);
+
+// Returns number as the texts write it: a word up to twenty, capitalised at
+// a sentence's start, else its digits.
+std::string NumberWord(std::size_t number, bool capital = false);
 
 // Fails unless text states the fact that pattern's first group captures at
 // least once, and always as value.

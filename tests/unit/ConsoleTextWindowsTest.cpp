@@ -157,9 +157,9 @@ TEST(ConsoleLineDecoderTest, DoubleByteBytesFrom30To40AfterALeadByte) {
     const std::u16string shown =
         byte < 0x40 ? std::u16string(u"\u30FB") + static_cast<char16_t>(byte)
                     : std::u16string(u"\u6F22");
-    EXPECT_EQ(decoder.Write(std::string("\x8A") + static_cast<char>(byte) +
-                            "\n"),
-              shown + u"\n");
+    EXPECT_EQ(
+        decoder.Write(std::string("\x8A") + static_cast<char>(byte) + "\n"),
+        shown + u"\n");
   }
 }
 
@@ -283,11 +283,7 @@ TEST(ConsoleReaderTest, OnlyAFailedReadOrCtrlZEndsTheInput) {
        3,
        false},
       {"HeldCarriageReturnReadsOn", {u"\r", u"\n"}, {"\n"}, 2, false},
-      {"CtrlZEndsForGood",
-       {u"\x1A\r\n", u"wisp.txt\r\n"},
-       {"", ""},
-       1,
-       true},
+      {"CtrlZEndsForGood", {u"\x1A\r\n", u"wisp.txt\r\n"}, {"", ""}, 1, true},
       {"FailedReadEndsForGood",
        {std::nullopt, u"wisp.txt\r\n"},
        {"", ""},
@@ -307,7 +303,8 @@ TEST(ConsoleReaderTest, OnlyAFailedReadOrCtrlZEndsTheInput) {
           return static_cast<std::ptrdiff_t>(read->size());
         });
     std::vector<std::string> text;
-    for (std::size_t i = 0; i < c.text.size(); ++i) text.push_back(reader.Read());
+    for (std::size_t i = 0; i < c.text.size(); ++i)
+      text.push_back(reader.Read());
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(asked, c.readsAsked);
     EXPECT_EQ(reader.Ended(), c.ended);
