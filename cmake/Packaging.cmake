@@ -26,7 +26,7 @@ if(WIN32)
       -D VERSION=${PROJECT_VERSION} -D GROFF=${QUORVANE_GROFF}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/WindowsTexts.cmake
     DEPENDS CHANGELOG.md man/quorvane.6 cmake/README.txt.in
-      cmake/WindowsTexts.cmake
+      cmake/WindowsTexts.cmake cmake/Documents.cmake
     COMMENT "Writing the zip's README, manual and changelog")
   add_custom_target(quorvane_windows_texts ALL
     DEPENDS ${QUORVANE_WINDOWS_TEXTS})

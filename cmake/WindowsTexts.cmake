@@ -9,6 +9,8 @@
 # code page. Run with cmake -P; the caller passes SOURCE_DIR, VERSION and
 # GROFF.
 
+include("${SOURCE_DIR}/cmake/Documents.cmake")
+
 function(write_windows_text name text)
   string(REPLACE "\n" "\r\n" text "${text}")
   string(ASCII 239 187 191 bom)
@@ -37,13 +39,9 @@ if(NOT page MATCHES "\n[.]ad l\n")
   message(FATAL_ERROR "the man page has no .TH line")
 endif()
 file(WRITE MANUAL.roff "${page}")
-execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rHY=0 -dAD=l -rwindows=1 MANUAL.roff
-  RESULT_VARIABLE failed OUTPUT_VARIABLE manual)
+quorvane_render_man_page("${GROFF}" MANUAL.roff manual warnings
+  -P-cbu -rHY=0 -dAD=l -rwindows=1)
 file(REMOVE MANUAL.roff)
-if(failed)
-  message(FATAL_ERROR "groff could not render the man page: ${failed}")
-endif()
 string(REPLACE "‐" "-" manual "${manual}")
 string(REPLACE "−" "-" manual "${manual}")
 string(ASCII 8 backspace)
@@ -53,14 +51,11 @@ if(manual MATCHES "[${backspace}${escape}]")
 endif()
 write_windows_text(MANUAL.txt "${manual}")
 
-# The changelog as a player reads it: the parts between the lines
-# "<!-- Not in the Windows zip -->" and "<!-- End -->", matter for builders
-# and packagers, are left out; headings lose their #, strong text its **,
-# and code spans become quotations.
-file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
-string(REGEX REPLACE
-  "<!-- Not in the Windows zip -->\n([^<]|<[^!])*<!-- End -->\n\n?" ""
-  changelog "${changelog}")
+# The changelog as a player reads it: without what it marks as not for the
+# zip; headings lose their #, strong text its **, and code spans become
+# quotations.
+quorvane_read_changelog("${SOURCE_DIR}/CHANGELOG.md")
+set(changelog "${CHANGELOG_FOR_ZIP}")
 string(REGEX REPLACE "(^|\n)#+ " "\\1" changelog "${changelog}")
 string(REPLACE "**" "" changelog "${changelog}")
 string(REGEX REPLACE "`([^`]*)`" "\"\\1\"" changelog "${changelog}")

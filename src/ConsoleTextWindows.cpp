@@ -1,5 +1,7 @@
 #include "ConsoleTextWindows.h"
 
+#include <utility>
+
 #include "Unicode.h"
 
 namespace {
@@ -124,6 +126,22 @@ std::string ConsoleInputEncoder::Encode(std::u16string_view units) {
     } else {
       AppendUtf8(text,
                  IsLowSurrogate(unit) ? kReplacementCharacter : char32_t{unit});
+    }
+  }
+  return text;
+}
+
+ConsoleReader::ConsoleReader(ReadUnits read) : read_(std::move(read)) {}
+
+std::string ConsoleReader::Read() {
+  std::string text;
+  while (!ended_ && text.empty()) {
+    const std::ptrdiff_t got = read_(units_.data(), units_.size());
+    if (got < 0 || (got > 0 && units_[0] == kConsoleEndOfInput)) {
+      ended_ = true;
+    } else {
+      text = encoder_.Encode(
+          std::u16string_view(units_.data(), static_cast<std::size_t>(got)));
     }
   }
   return text;

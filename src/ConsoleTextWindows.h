@@ -2,6 +2,7 @@
 #define QUORVANE_CONSOLETEXTWINDOWS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@
 // program's text is bytes: card names as a deck file holds them, file names
 // as they were typed or piped. Nothing here calls the platform, so it builds
 // and is tested everywhere; the UTF-8 rules it reads bytes by are Unicode.h's.
+
+// A console read that begins with this character, Ctrl-Z, is the end of
+// input, as a console's ReadFile has it; the manual states the key.
+constexpr char16_t kConsoleEndOfInput = u'\x1A';
 
 // Turns bytes written for the console into UTF-16, a line at a time, so
 // that a character split between two writes is joined. Each sequence that
@@ -80,6 +85,37 @@ class ConsoleInputEncoder {
 
  private:
   char16_t pending_ = 0;  // A held high surrogate or carriage return, or 0.
+};
+
+// Reads a console, a read at a time, as UTF-8 through a ConsoleInputEncoder.
+// A read that gives no text and no error is no end of input: Ctrl-C and
+// Ctrl-Break end one with nothing where the program ignores them, as under
+// "start /b" (else the control handler ends the process), and a held CR or half
+// of a pair waits for the next read. A read that fails, or that begins with
+// kConsoleEndOfInput, ends the input for good.
+class ConsoleReader {
+ public:
+  // Reads up to size units into units, as ReadConsoleW does; returns how
+  // many arrived, or a negative number when the read failed.
+  using ReadUnits =
+      std::function<std::ptrdiff_t(char16_t* units, std::size_t size)>;
+
+  explicit ConsoleReader(ReadUnits read);
+
+  // Returns the text of the next reads, up to the first that gives any, or
+  // an empty text once the input has ended.
+  std::string Read();
+
+  // Returns true once the input has ended.
+  bool Ended() const { return ended_; }
+
+ private:
+  static constexpr std::size_t kReadUnits = 4096;
+
+  ReadUnits read_;
+  bool ended_ = false;
+  ConsoleInputEncoder encoder_;
+  std::u16string units_ = std::u16string(kReadUnits, u'\0');
 };
 
 #endif  // QUORVANE_CONSOLETEXTWINDOWS_H_

@@ -7,9 +7,6 @@
 
 namespace {
 
-// MAX_PATH, its terminating NUL included.
-constexpr std::size_t kPlainPathLimit = 260;
-
 bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_DECKNAMEWINDOWS_H_
 #define QUORVANE_DECKNAMEWINDOWS_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 // long for its plain form needs another. Only PlatformWindows.cpp uses this;
 // nothing here calls the platform, so it builds and is tested everywhere.
 
+// The units a plain path may hold, its terminating NUL included (MAX_PATH);
+// the manual states it.
+constexpr std::size_t kPlainPathLimit = 260;
+
 // Returns the UTF-16 names that name can stand for, in the order to try
 // them: its UTF-8 reading when name is UTF-8, then its reading in each of
 // codePages in turn. A reading already listed, or empty (a code page that
@@ -22,11 +27,11 @@ std::vector<std::u16string> NameReadings(
 
 // Returns the path to open for name, whose full path is fullPath (as
 // GetFullPathNameW gives it: backslashes, no "." or ".."). That is name
-// itself while fullPath is shorter than the 260 units that the plain form
-// allows on every Windows; a longer one on a drive or a share gets its
-// extended form, \\?\C:\... or \\?\UNC\server\share\..., which no length
-// limits. Any other path, one that already has a prefix among them, stays
-// name.
+// itself while fullPath is shorter than the kPlainPathLimit units that the
+// plain form allows on every Windows; a longer one on a drive or a share
+// gets its extended form, \\?\C:\... or \\?\UNC\server\share\..., which no
+// length limits. Any other path, one that already has a prefix among them,
+// stays name.
 std::u16string PathToOpen(std::u16string_view name,
                           std::u16string_view fullPath);
 

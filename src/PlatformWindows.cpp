@@ -33,7 +33,6 @@ namespace {
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which MinGW's headers lack; Windows
 // knows it from 10 version 1803 on.
 constexpr DWORD kHighResolutionTimer = 0x2;
-constexpr wchar_t kEndOfInput = L'\x1A';  // Ctrl-Z.
 // Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
 // that the console shares with the program, and fails when that is short.
 constexpr std::size_t kWriteUnits = 4096;
@@ -158,7 +157,7 @@ class ConsoleInputBuffer : public std::streambuf {
   explicit ConsoleInputBuffer(HANDLE console) : console_(console) {}
 
   // Returns true once the input has ended, for good.
-  bool Ended() const { return ended_; }
+  bool Ended() const { return reader_.Ended(); }
 
   // Drops what is left of the text already read.
   void DropReadText() {
@@ -170,34 +169,20 @@ class ConsoleInputBuffer : public std::streambuf {
   int_type underflow() override;
 
  private:
-  static constexpr DWORD kReadUnits = 4096;
-
   HANDLE console_;
-  bool ended_ = false;
-  ConsoleInputEncoder encoder_;
-  std::wstring units_ = std::wstring(kReadUnits, L'\0');
+  ConsoleReader reader_{[this](char16_t* units, std::size_t size) {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+    return ReadConsoleW(console_, units, ask, &got, nullptr) == 0
+               ? std::ptrdiff_t{-1}
+               : static_cast<std::ptrdiff_t>(got);
+  }};
   std::string text_;
 };
 
 ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  text_.clear();
-  // A read can give no text: Ctrl-C and Ctrl-Break end one with nothing,
-  // which is no end of input (the control handler decides what follows; the
-  // default one ends the process), and a held CR or half of a pair waits
-  // for the next read.
-  while (!ended_ && text_.empty()) {
-    DWORD got = 0;
-    // A read that begins with Ctrl-Z is the end of input, as a console's
-    // ReadFile has it. It stays ended, as a pipe's does.
-    if (ReadConsoleW(console_, units_.data(), kReadUnits, &got, nullptr) == 0 ||
-        (got > 0 && units_[0] == kEndOfInput)) {
-      ended_ = true;
-    } else {
-      text_ =
-          encoder_.Encode(std::u16string(units_.begin(), units_.begin() + got));
-    }
-  }
+  text_ = reader_.Read();
   if (text_.empty()) return traits_type::eof();
   setg(text_.data(), text_.data(), text_.data() + text_.size());
   return traits_type::to_int_type(text_.front());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Documents.h"
 #include "Program.h"
 #include "TempDir.h"
 #include "TraceModel.h"
@@ -213,24 +214,7 @@ TEST(DocumentsTest, ReadmeSessionIsTheProgramsOwn) {
 }
 
 TEST(DocumentsTest, ManualSessionIsTheProgramsOwn) {
-  const std::string page = ReadFile(TreePath("source") / "man" / "quorvane.6");
-  const std::size_t examples = page.find("\n.SH EXAMPLES\n");
-  ASSERT_NE(examples, std::string::npos);
-  const std::size_t begin = page.find("\n.EX\n", examples);
-  const std::size_t end = page.find("\n.EE\n", begin);
-  ASSERT_NE(end, std::string::npos);
-  std::vector<std::string> block;
-  for (std::string line : SplitLines(page.substr(begin + 5, end - begin - 4))) {
-    // The page's escapes for a minus and a backslash, and its prompt, which
-    // the Linux page shows as a shell's.
-    for (std::size_t at = line.find('\\'); at != std::string::npos;
-         at = line.find('\\', at + 1)) {
-      if (line.compare(at, 2, "\\-") == 0) line.replace(at, 2, "-");
-      if (line.compare(at, 2, "\\e") == 0) line.replace(at, 2, "\\");
-      if (line.compare(at, 10, "\\*[prompt]") == 0) line.replace(at, 10, "$ ");
-    }
-    block.push_back(line);
-  }
+  std::vector<std::string> block = ReadManPage().Example("EXAMPLES");
   ASSERT_FALSE(block.empty());
   ASSERT_TRUE(StartsWith(block.front(), "$ "));
   block.erase(block.begin());

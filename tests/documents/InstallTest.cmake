@@ -10,12 +10,13 @@
 # The installed program must start and greet with the project's version. Run
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
-# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR and
-# STATIC (true for a statically linked program). Its last line, "Every check
+# (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR,
+# STATIC (true for a statically linked program) and CXX, the compiler. Its last line, "Every check
 # passed", is what CTest passes it on.
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
+include("${SOURCE_DIR}/cmake/Documents.cmake")
 string(RANDOM LENGTH 16 run)
 while(EXISTS "${PREFIX}/${run}")
   string(RANDOM LENGTH 16 run)
@@ -79,6 +80,26 @@ function(expect_installed prefix expected)
   endif()
 endfunction()
 expect_installed("${PREFIX}" "${expected}")
+set(plainExpected "${expected}")
+if(NOT WINDOWS)
+  # The .deb's layout, Debian's for games: the plain layout's files under the
+  # program and data folders that packaging/debian/rules configures.
+  file(READ "${SOURCE_DIR}/packaging/debian/rules" rules)
+  if(NOT rules MATCHES "-DCMAKE_INSTALL_BINDIR=([^ \n]+)")
+    message(FATAL_ERROR "packaging/debian/rules sets no CMAKE_INSTALL_BINDIR")
+  endif()
+  set(debBin "${CMAKE_MATCH_1}")
+  if(NOT rules MATCHES "-DCMAKE_INSTALL_DATADIR=([^ \n]+)")
+    message(FATAL_ERROR "packaging/debian/rules sets no CMAKE_INSTALL_DATADIR")
+  endif()
+  set(debData "${CMAKE_MATCH_1}")
+  set(debExpected "")
+  foreach(file IN LISTS plainExpected)
+    string(REGEX REPLACE "^${BINDIR}/" "${debBin}/" file "${file}")
+    string(REGEX REPLACE "^${DATADIR}/" "${debData}/" file "${file}")
+    list(APPEND debExpected "${file}")
+  endforeach()
+endif()
 
 # Running it proves the installed file is the program and starts on its
 # own. With no input the run ends at the first prompt.
@@ -162,19 +183,10 @@ if(WINDOWS)
   # The changelog's releases are there; what it marks as not for the zip,
   # builders' and packagers' matter, is not. Compared without quotes and
   # marks, which the changelog's plain text changes.
-  file(READ "${SOURCE_DIR}/CHANGELOG.md" changelog)
-  if(NOT changelog MATCHES "\n## ([^\n]*)\n")
-    message(FATAL_ERROR "CHANGELOG.md has no release heading")
-  endif()
-  expect_all_in(CHANGELOG.txt "\n${CMAKE_MATCH_1}\n")
-  string(REGEX MATCHALL "<!-- Not in the Windows zip -->\n[^\n]+" leftOut
-    "${changelog}")
-  if(NOT leftOut)
-    message(FATAL_ERROR "CHANGELOG.md marks nothing as not for the zip")
-  endif()
+  quorvane_read_changelog("${SOURCE_DIR}/CHANGELOG.md")
+  expect_all_in(CHANGELOG.txt "\n${CHANGELOG_RELEASE}\n")
   string(REGEX REPLACE "[*`\"]" "" bare "${CHANGELOG.txt}")
-  foreach(line IN LISTS leftOut)
-    string(REGEX REPLACE "^[^\n]*\n[- ]*" "" line "${line}")
+  foreach(line IN LISTS CHANGELOG_NOT_IN_ZIP)
     string(REGEX REPLACE "[*`\"]" "" line "${line}")
     string(FIND "${bare}" "${line}" at)
     if(NOT at EQUAL -1)
@@ -212,6 +224,10 @@ if(WINDOWS)
       message(FATAL_ERROR "MANUAL.txt holds Linux matter: \"${linux}\"")
     endif()
   endforeach()
+  # FILES names where the zip holds the program and the decks.
+  string(REGEX REPLACE "[ \n]+" " " flatManual "${MANUAL.txt}")
+  expect_all_in(flatManual "holds the program, ${program}"
+    "the sample decks in ${decks}\\")
   # ---- End of the plain texts ----
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)
@@ -226,6 +242,67 @@ if(WINDOWS)
   return()
 endif()
 expect_same("${PREFIX}/${licence}" "${SOURCE_DIR}/LICENSE")
+
+# The static tarball's notice: each file it names is in the tarball and is
+# what it says; the start files it names are the compiler's.
+if(STATIC)
+  file(READ "${PREFIX}/${DOCDIR}/LIBRARIES" notice)
+  string(REGEX REPLACE "[ \n]+" " " notice "${notice}")
+  string(REGEX MATCHALL "(glibc|gcc)/[A-Za-z0-9.-]*[A-Za-z0-9]|LICENSE" named
+    "${notice}")
+  if(NOT named MATCHES "glibc/" OR NOT named MATCHES "gcc/")
+    message(FATAL_ERROR "LIBRARIES names no licence file: ${named}")
+  endif()
+  foreach(name IN LISTS named)
+    if(NOT EXISTS "${PREFIX}/${DOCDIR}/${name}")
+      message(FATAL_ERROR "LIBRARIES names ${name}, not beside it")
+    endif()
+  endforeach()
+  if(NOT notice MATCHES "are in ([^ ]+)/ of the folder")
+    message(FATAL_ERROR "LIBRARIES names no folder of object files")
+  endif()
+  set(relink "${CMAKE_MATCH_1}")
+  # The objects of the command that links the program again.
+  if(NOT notice MATCHES " -static [^ ]+ [^A-Za-z0-9]*(([A-Za-z0-9_.]+[.][ao] )+)-o ")
+    message(FATAL_ERROR "LIBRARIES gives no command that links the objects")
+  endif()
+  string(REPLACE " " ";" objects "${CMAKE_MATCH_1}")
+  list(FILTER objects EXCLUDE REGEX "^$")
+  foreach(object IN LISTS objects)
+    if(NOT EXISTS "${PREFIX}/${relink}/${object}")
+      message(FATAL_ERROR "LIBRARIES links ${object}, not in ${relink}/")
+    endif()
+  endforeach()
+  if(NOT notice MATCHES "Lesser General Public License, version ([0-9.]+)")
+    message(FATAL_ERROR "LIBRARIES names no version of the LGPL")
+  endif()
+  set(lgplVersion "${CMAKE_MATCH_1}")
+  file(READ "${PREFIX}/${DOCDIR}/glibc/LGPL-${lgplVersion}" lgpl)
+  file(READ "${PREFIX}/${DOCDIR}/glibc/copyright" glibcCopyright)
+  file(READ "${PREFIX}/${DOCDIR}/gcc/copyright" gccCopyright)
+  string(REGEX REPLACE "[ \n]+" " " glibcCopyright "${glibcCopyright}")
+  string(REGEX REPLACE "[ \n]+" " " gccCopyright "${gccCopyright}")
+  expect_all_in(lgpl "Version ${lgplVersion}")
+  expect_all_in(glibcCopyright "GNU C Library"
+    "version ${lgplVersion} of the License, or (at your option) any later")
+  if(NOT notice MATCHES "General Public License, version ([0-9]+), with the")
+    message(FATAL_ERROR "LIBRARIES names no version of the GPL")
+  endif()
+  expect_all_in(gccCopyright "GNU compiler collection"
+    "version ${CMAKE_MATCH_1}, or (at your option) any later"
+    "GCC RUNTIME LIBRARY EXCEPTION")
+  string(REGEX MATCHALL "crt[a-z0-9]*[.]o" startFiles "${notice}")
+  if(NOT startFiles)
+    message(FATAL_ERROR "LIBRARIES names no start files")
+  endif()
+  foreach(startFile IN LISTS startFiles)
+    execute_process(COMMAND "${CXX}" -print-file-name=${startFile}
+      OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+      message(FATAL_ERROR "LIBRARIES names ${startFile}, which ${CXX} lacks")
+    endif()
+  endforeach()
+endif()
 
 find_program(GZIP gzip REQUIRED)
 execute_process(
@@ -243,6 +320,42 @@ if(NOT named STREQUAL "Quorvane ${VERSION}")
   message(FATAL_ERROR "man page names ${named}, not Quorvane ${VERSION}")
 endif()
 
+# FILES names each layout's paths as they are installed: the .deb's under
+# /usr, where it installs, and the plain layout's under a prefix; the
+# default prefix, /usr/local, is CMake's.
+quorvane_man_page_section("${pageText}" FILES files)
+string(REGEX MATCHALL "\n[.]I[BR]? (prefix )?/[^ \n\\]*" stated "${files}")
+set(plainStated 0)
+set(debStated 0)
+foreach(path IN LISTS stated)
+  if(path MATCHES "prefix /(.*)$")
+    set(installed "${plainExpected}")
+    math(EXPR plainStated "${plainStated} + 1")
+  elseif(path MATCHES " /usr/local$")
+    continue()
+  elseif(path MATCHES " /usr/(.*)$")
+    set(installed "${debExpected}")
+    math(EXPR debStated "${debStated} + 1")
+  else()
+    message(FATAL_ERROR "FILES names ${path}, in no layout")
+  endif()
+  set(path "${CMAKE_MATCH_1}")
+  set(found FALSE)
+  foreach(file IN LISTS installed)
+    string(FIND "${file}" "${path}" at)
+    if(file STREQUAL path OR (path MATCHES "/$" AND at EQUAL 0))
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "FILES names ${path}, which its layout does not hold")
+  endif()
+endforeach()
+if(plainStated LESS 2 OR debStated LESS 2)
+  message(FATAL_ERROR "FILES names the program and the decks of each layout "
+    "no longer")
+endif()
+
 # Looked up here, not at configure time, so installing groff later counts.
 find_program(GROFF groff)
 if(NOT GROFF)
@@ -250,19 +363,17 @@ if(NOT GROFF)
   file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-quorvane.6")
   return()
 endif()
-execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -ww "${PREFIX}-quorvane.6"
-  RESULT_VARIABLE failed OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
-if(failed OR warnings OR NOT rendered MATCHES "QUORVANE")
-  message(FATAL_ERROR "man page renders with status ${failed}:\n${warnings}")
+quorvane_render_man_page("${GROFF}" "${PREFIX}-quorvane.6" rendered warnings
+  -ww)
+if(warnings OR NOT rendered MATCHES "QUORVANE")
+  message(FATAL_ERROR "man page renders with warnings:\n${warnings}")
 endif()
 # The trace's labels (src/CardList.cpp) and their placeholders are never
 # broken at a line's end, on a terminal of any width: each phrase stands
 # whole, its words apart only by spaces and line ends.
 foreach(width RANGE 40 120)
-  execute_process(
-    COMMAND "${GROFF}" -man -Tutf8 -P-cbu -rLL=${width}n "${PREFIX}-quorvane.6"
-    OUTPUT_VARIABLE rendered)
+  quorvane_render_man_page("${GROFF}" "${PREFIX}-quorvane.6" rendered warnings
+    -P-cbu -rLL=${width}n)
   foreach(phrase "“toffset:[ \n]+offset”"
       "“indexp:[ \n]+before[ \n]+index:[ \n]+card”")
     if(NOT rendered MATCHES "${phrase}")

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,9 +19,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include "CardList.h"
+#include "Documents.h"
 #include "DriverInput.h"
 #include "Program.h"
+#include "TempDir.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,68 +40,6 @@ namespace {
 // The source folder, which holds the manual, the code and the decks.
 fs::path Source() { return TreePath("source"); }
 
-// Returns the page as plain text: comments, request names, font changes
-// and quotes dropped, special characters as themselves and every line
-// break a space, so that a fact reads alike however the page marks it up.
-std::string PlainText(const std::string& page) {
-  std::istringstream lines(page);
-  std::string text;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(".\\\"", 0) == 0) continue;
-    if (!line.empty() && line[0] == '.') {
-      const std::size_t space = line.find(' ');
-      line = space == std::string::npos ? "" : line.substr(space + 1);
-      line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
-    }
-    text += line + " ";
-  }
-  const std::pair<const char*, const char*> kEscapes[] = {
-      {R"(\\\((lq|rq))", "\""}, {R"(\\f[BIRP])", ""}, {R"(\\[c&])", ""},
-      {R"(\\-)", "-"},          {R"(\\e)", "\\"},     {R"(\s+)", " "},
-  };
-  for (const auto& escape : kEscapes) {
-    text = std::regex_replace(text, std::regex(escape.first), escape.second);
-  }
-  return text;
-}
-
-// Returns the first group of every match of pattern in text.
-std::vector<std::string> Matches(const std::string& text,
-                                 const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex expression(pattern);
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
-       match != std::sregex_iterator(); ++match) {
-    found.push_back((*match)[1]);
-  }
-  return found;
-}
-
-// Fails unless text states the fact at least once and always as value.
-void ExpectEvery(const std::string& text, const std::string& pattern,
-                 const std::string& value) {
-  SCOPED_TRACE(pattern);
-  const std::vector<std::string> found = Matches(text, pattern);
-  EXPECT_FALSE(found.empty()) << "the manual no longer states this";
-  for (const auto& stated : found) EXPECT_EQ(stated, value);
-}
-
-// Returns number as the manual writes it: a digit string, or a word from
-// zero to twenty.
-int NumberIn(const std::string& number) {
-  static const char* const kWords[] = {
-      "zero",     "one",      "two",      "three",   "four",    "five",
-      "six",      "seven",    "eight",    "nine",    "ten",     "eleven",
-      "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-      "eighteen", "nineteen", "twenty"};
-  for (int value = 0; value <= 20; ++value) {
-    if (number == kWords[value]) return value;
-  }
-  return number.find_first_not_of("0123456789") == std::string::npos
-             ? std::stoi(number)
-             : -1;
-}
-
 // Returns the number of cards in deck: its lines, a last one unended too.
 int CardsIn(const fs::path& deck) {
   std::istringstream lines(ReadFile(deck));
@@ -105,8 +50,9 @@ int CardsIn(const fs::path& deck) {
 
 class ManualTest : public testing::Test {
  protected:
-  const std::string page_ = ReadFile(Source() / "man" / "quorvane.6");
-  const std::string text_ = PlainText(page_);
+  const ManPage manual_ = ReadManPage();
+  const std::string& page_ = manual_.source;
+  const std::string text_ = manual_.Text();
 };
 
 TEST_F(ManualTest, StatesTheProgramsConstants) {
@@ -155,10 +101,8 @@ TEST_F(ManualTest, StatesEachSampleDecksCards) {
 // The statuses a shell reports on Linux: 128 and the number of the signal
 // that ended the program, which is this system's.
 TEST_F(ManualTest, StatesTheExitStatuses) {
-  const std::size_t from = page_.find(".SH \"EXIT STATUS\"");
-  ASSERT_NE(from, std::string::npos) << "no EXIT STATUS section";
-  const std::string section =
-      page_.substr(from, page_.find("\n.SH ", from + 1) - from);
+  const std::string section = manual_.Section("\"EXIT STATUS\"");
+  ASSERT_NE(section, "") << "no EXIT STATUS section";
   // Each status is a tagged paragraph, .TP then .B and the status.
   std::map<int, std::string> statuses;
   const std::regex tag(R"(\n\.TP\n\.B ([0-9]+)\n)");
@@ -172,7 +116,7 @@ TEST_F(ManualTest, StatesTheExitStatuses) {
                          ? static_cast<std::size_t>(tags[i + 1].position())
                          : section.size();
     statuses[std::stoi(tags[i][1])] =
-        PlainText(section.substr(body, end - body));
+        RoffToPlainText(section.substr(body, end - body));
   }
   // Besides the signals': success, a failed stream, and the status the
   // Windows C runtime ends with when memory runs out.
@@ -193,6 +137,24 @@ TEST_F(ManualTest, StatesTheExitStatuses) {
     ASSERT_NE(ended, statuses.end()) << "no status for the signal";
     EXPECT_EQ(ended->first, 128 + signal.second);
   }
+}
+
+// The shell option the manual names for the file size limit is the one that
+// sets it: a write past the limit it sets ends the writer by SIGXFSZ.
+TEST_F(ManualTest, NamesTheShellsFileSizeLimit) {
+#ifdef QUORVANE_EMULATED
+  GTEST_SKIP() << "the host's shell does not run under the target's emulator";
+#endif
+  const std::vector<std::string> option =
+      Matches(text_, R"(\bulimit (-[A-Za-z])\b)");
+  ASSERT_EQ(option.size(), 1u) << "the manual names no ulimit option";
+  TempDir dir;
+  const std::string command =
+      "ulimit " + option[0] + " 1 && exec dd if=/dev/zero of='" +
+      (dir.path() / "big").string() + "' bs=4096 count=1 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFSIGNALED(status)) << command << " ended with " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 }
 #endif
 

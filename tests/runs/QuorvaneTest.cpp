@@ -605,6 +605,15 @@ TEST_F(QuorvaneTest, FailedOutputEndsTheRunWithStatusOne) {
                 << streams.outputPath.string() << " on this system\n";
       continue;
     }
+    if (output.silentWrites) {
+      const fs::path shim = TreePath("silent_write");
+      if (shim.empty()) {
+        std::cout << "Row " << output.name
+                  << " skipped: no shim to preload here\n";
+        continue;
+      }
+      streams.environment = {"LD_PRELOAD=" + shim.string()};
+    }
     streams.input = output.input;
     streams.nonBlocking = output.nonBlocking;
     streams.fileSizeLimit = output.fileSizeLimit;

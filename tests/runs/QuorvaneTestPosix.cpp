@@ -80,6 +80,11 @@ std::vector<FailedOutput> PlatformFailedOutputs() {
       {"WriteErrorToldBeforeReadError", Streams::Output::kFile, 0,
        "File too large", "", false, Streams::Input::kWriteOnly, false,
        afterFirstPrompt},
+      // A write that takes no byte and reports no error fails as any other:
+      // asked again, it would take none for ever.
+      {"WriteTakesNoByteAndReportsNoError", Streams::Output::kFile, 0,
+       "Nothing was written", "many.txt\ngolem.txt\nq\n", true,
+       Streams::Input::kPipe, false, 0, false, 1, true},
   };
 }
 
@@ -332,6 +337,47 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   EXPECT_EQ(program.Errors(), "");
 
   ExpectShortDeckThenNotFound(text, deck);
+}
+
+// Waiting on a non-blocking input or output sleeps: a second of waiting
+// costs a spin a second of processor time and a sleep next to none. The
+// bound is loose enough for the sanitizers and an emulator's start.
+TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
+  constexpr milliseconds kWait{1000};
+  std::vector<std::string> deck;
+  for (int i = 1; i <= 12; ++i) {
+    deck.push_back(std::string(36, static_cast<char>('a' + i)) +
+                   std::to_string(100 + i));
+  }
+  dir_.Write("long.txt", Lines(deck));
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output ? "on a full output" : "on an empty input");
+    Streams streams;
+    streams.nonBlocking = true;
+    if (output) streams.output = Streams::Output::kPipe;
+    Program program(dir_.path(), streams);
+    if (output) {
+      // As in NonBlockingOutputLosesNothing: the trace fills the pipe.
+      program.Send("long.txt\n");
+      const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+      while (program.Pending() <= 4096 - 96 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      ASSERT_GT(program.Pending(), 4096u - 96) << "the pipe never filled";
+    }
+    std::this_thread::sleep_for(kWait);
+    if (output) program.ReadPipeUntil(kSecondPrompt, kRunLimit);
+    program.Send("missing.txt\n");
+    program.CloseInput();
+    if (output) program.ReadPipe();
+    ASSERT_EQ(program.Wait(kRunLimit), 0);
+    ASSERT_TRUE(program.CpuTime()) << "this platform tells no processor time";
+    EXPECT_LT(program.CpuTime()->count(),
+              std::chrono::microseconds(kWait / 4).count())
+        << "microseconds of processor time in a run that waited "
+        << kWait.count() << " ms";
+  }
 }
 
 }  // namespace

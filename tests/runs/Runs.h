@@ -126,6 +126,7 @@ struct FailedOutput {
   long fileSizeLimit = 0;
   bool fileSizeSignal = false;
   int status = 1;
+  bool silentWrites = false;  // Through the silent_write shim.
 };
 
 // Each platform's own, in its file.

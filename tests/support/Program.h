@@ -19,8 +19,10 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // Returns the tree's file that key names in the list CMake writes for the
 // tests, which QUORVANE_TEST_PATHS names in their environment: "program"
-// (the built program), "source" (the source folder) or "stepping_clock"
-// (the wall-clock shim; empty where the tree has none). Throws when the list
+// (the built program), "source" (the source folder), "package" (the
+// tarball or zip that the package target makes), "stepping_clock" (the wall-clock
+// shim) or "silent_write" (the shim whose writes to standard output take
+// nothing); a shim's is empty where the tree has none. Throws when the list
 // cannot be read or lacks key, as under a test program started by hand
 // without QUORVANE_TEST_PATHS.
 std::filesystem::path TreePath(const std::string& key);
@@ -100,6 +102,10 @@ class Program {
   // while it runs and where the platform tells. Under an emulator that is
   // the emulator's peak, the program's included.
   std::optional<long> PeakKiB() const;
+  // Returns the processor time, user and system, that the program took,
+  // once Wait has seen it end, where the platform tells. Under an emulator
+  // that is the emulator's, the program's included.
+  std::optional<std::chrono::microseconds> CpuTime() const { return cpuTime_; }
   // Returns how many bytes sent are still unread by the program, where the
   // platform tells.
   std::optional<std::size_t> Unread() const;
@@ -139,6 +145,7 @@ class Program {
   std::filesystem::path outPath_;
   std::filesystem::path errPath_;
   std::optional<int> status_;
+  std::optional<std::chrono::microseconds> cpuTime_;
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLEs, kept out of this header.
   void* input_ = nullptr;

@@ -372,8 +372,14 @@ std::optional<int> Program::Wait(milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_ && pid_ > 0) {
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    rusage usage{};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      const auto micros = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) +
+               std::chrono::microseconds(time.tv_usec);
+      };
+      cpuTime_ = micros(usage.ru_utime) + micros(usage.ru_stime);
       pid_ = -1;
     } else if (std::chrono::steady_clock::now() >= deadline) {
       break;

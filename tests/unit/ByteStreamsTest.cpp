@@ -46,20 +46,25 @@ TEST(SinkBufferTest, EveryByteArrivesInOrderAndALineIsOneWrite) {
   }
 }
 
+// A write that takes no byte fails as an error does: asked again, the sink
+// could take none for ever.
 TEST(SinkBufferTest, NothingReachesTheSinkAfterItFails) {
-  int calls = 0;
-  SinkBuffer buffer([&calls](const char*, std::size_t size) {
-    return ++calls == 1 ? static_cast<std::ptrdiff_t>(size) : -1;
-  });
-  std::ostream out(&buffer);
-  out << "Tide Golem" << std::endl;
-  EXPECT_TRUE(out);
-  out << "Ember Wisp" << std::endl;
-  EXPECT_FALSE(out);
-  out.clear();
-  out << "Moss Drake" << std::endl << std::string(10000, 'w') << std::flush;
-  EXPECT_FALSE(out) << "a failed sink came back";
-  EXPECT_EQ(calls, 2);
+  for (const std::ptrdiff_t failure : {std::ptrdiff_t{-1}, std::ptrdiff_t{0}}) {
+    SCOPED_TRACE("a failed write returns " + std::to_string(failure));
+    int calls = 0;
+    SinkBuffer buffer([&calls, failure](const char*, std::size_t size) {
+      return ++calls == 1 ? static_cast<std::ptrdiff_t>(size) : failure;
+    });
+    std::ostream out(&buffer);
+    out << "Tide Golem" << std::endl;
+    EXPECT_TRUE(out);
+    out << "Ember Wisp" << std::endl;
+    EXPECT_FALSE(out);
+    out.clear();
+    out << "Moss Drake" << std::endl << std::string(10000, 'w') << std::flush;
+    EXPECT_FALSE(out) << "a failed sink came back";
+    EXPECT_EQ(calls, 2);
+  }
 }
 
 TEST(SourceBufferTest, HandsOnEachReadAndEndsForGood) {

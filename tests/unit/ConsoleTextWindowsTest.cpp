@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ConsoleTextWindows.h"
 #include "TestSupport.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -141,6 +147,54 @@ TEST(ConsoleLineDecoderTest, EachLineShowsAsItsCharacters) {
   }
 }
 
+// Every byte from 0x30 to 0x40 after a lead byte, as code page 932 takes
+// them: those below 0x40 stand alone, so a name cut after its lead byte
+// keeps the digit or sign after it; 0x40 is the first that pairs.
+TEST(ConsoleLineDecoderTest, DoubleByteBytesFrom30To40AfterALeadByte) {
+  ConsoleLineDecoder decoder(DoubleByte, true);
+  for (int byte = 0x30; byte <= 0x40; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::u16string shown =
+        byte < 0x40 ? std::u16string(u"\u30FB") + static_cast<char16_t>(byte)
+                    : std::u16string(u"\u6F22");
+    EXPECT_EQ(
+        decoder.Write(std::string("\x8A") + static_cast<char>(byte) + "\n"),
+        shown + u"\n");
+  }
+}
+
+#ifdef _WIN32
+// The double-byte code pages as this system defines them: no lead byte
+// pairs with a byte below 0x40, which the decoder lets stand alone, and in
+// 932, as DoubleByte has it, 0x40 pairs.
+TEST(ConsoleLineDecoderTest, DoubleByteCodePagesPairNoByteBelow40) {
+  for (const UINT codePage : {932u, 936u, 949u, 950u}) {
+    SCOPED_TRACE(codePage);
+    int leads = 0;
+    int pairedAt40 = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(lead)) == 0) continue;
+      ++leads;
+      for (int byte = 0x30; byte <= 0x40; ++byte) {
+        const char pair[] = {static_cast<char>(lead), static_cast<char>(byte)};
+        wchar_t units[2];
+        const bool pairs = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS,
+                                               pair, 2, units, 2) == 1;
+        if (byte < 0x40) {
+          EXPECT_FALSE(pairs) << lead << " pairs with " << byte;
+        } else if (pairs) {
+          ++pairedAt40;
+        }
+      }
+    }
+    EXPECT_GT(leads, 0) << "no lead bytes: the code page is missing";
+    if (codePage == 932) {
+      EXPECT_GT(pairedAt40, 0);
+    }
+  }
+}
+#endif
+
 // Nothing flushes inside a character, and should something do so, what it
 // shows is no concern; but nothing may be held back.
 TEST(ConsoleLineDecoderTest, FlushInsideACharacterHoldsNothingBack) {
@@ -203,6 +257,57 @@ TEST(ConsoleInputEncoderTest, ReadsBecomeUtf8WithLineFeeds) {
     std::vector<std::string> text;
     for (const auto& read : c.reads) text.push_back(encoder.Encode(read));
     EXPECT_EQ(text, c.text);
+  }
+}
+
+// The console double: each read a scripted text, or nothing for a read that
+// fails. Only a failed read or Ctrl-Z at a read's start ends the input, and
+// then no read is asked for again.
+TEST(ConsoleReaderTest, OnlyAFailedReadOrCtrlZEndsTheInput) {
+  const struct {
+    const char* name;
+    std::vector<std::optional<std::u16string>> reads;
+    std::vector<std::string> text;  // Each Read's.
+    std::size_t readsAsked;
+    bool ended;
+  } kCases[] = {
+      // Ctrl-C or Ctrl-Break ignored, as under "start /b", at a prompt.
+      {"EmptyReadsAreNoEnd",
+       {u"", u"", u"golem.txt\r\n"},
+       {"golem.txt\n"},
+       3,
+       false},
+      {"EmptyReadBeforeTheQuitLine",
+       {u"golem.txt\r\n", u"", u"q\r\n"},
+       {"golem.txt\n", "q\n"},
+       3,
+       false},
+      {"HeldCarriageReturnReadsOn", {u"\r", u"\n"}, {"\n"}, 2, false},
+      {"CtrlZEndsForGood", {u"\x1A\r\n", u"wisp.txt\r\n"}, {"", ""}, 1, true},
+      {"FailedReadEndsForGood",
+       {std::nullopt, u"wisp.txt\r\n"},
+       {"", ""},
+       1,
+       true},
+      {"CtrlZInsideALineIsText", {u"a\x1A\r\n"}, {"a\x1A\n"}, 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::size_t asked = 0;
+    ConsoleReader reader(
+        [&](char16_t* units, std::size_t size) -> std::ptrdiff_t {
+          if (asked == c.reads.size()) return -1;  // Past the script.
+          const auto& read = c.reads[asked++];
+          if (!read || read->size() > size) return -1;
+          std::copy(read->begin(), read->end(), units);
+          return static_cast<std::ptrdiff_t>(read->size());
+        });
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < c.text.size(); ++i)
+      text.push_back(reader.Read());
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(asked, c.readsAsked);
+    EXPECT_EQ(reader.Ended(), c.ended);
   }
 }
 
