@@ -84,13 +84,19 @@ set(plainExpected "${expected}")
 if(NOT WINDOWS)
   # The .deb's layout, Debian's for games: the plain layout's files under the
   # program and data folders that packaging/debian/rules configures.
-  file(READ "${SOURCE_DIR}/packaging/debian/rules" rules)
+  # packaging/debian in the project's tree, debian/ at the top where the
+  # .deb's build copies the sources.
+  set(debian "${SOURCE_DIR}/packaging/debian")
+  if(NOT IS_DIRECTORY "${debian}")
+    set(debian "${SOURCE_DIR}/debian")
+  endif()
+  file(READ "${debian}/rules" rules)
   if(NOT rules MATCHES "-DCMAKE_INSTALL_BINDIR=([^ \n]+)")
-    message(FATAL_ERROR "packaging/debian/rules sets no CMAKE_INSTALL_BINDIR")
+    message(FATAL_ERROR "${debian}/rules sets no CMAKE_INSTALL_BINDIR")
   endif()
   set(debBin "${CMAKE_MATCH_1}")
   if(NOT rules MATCHES "-DCMAKE_INSTALL_DATADIR=([^ \n]+)")
-    message(FATAL_ERROR "packaging/debian/rules sets no CMAKE_INSTALL_DATADIR")
+    message(FATAL_ERROR "${debian}/rules sets no CMAKE_INSTALL_DATADIR")
   endif()
   set(debData "${CMAKE_MATCH_1}")
   set(debExpected "")

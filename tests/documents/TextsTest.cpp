@@ -170,11 +170,18 @@ TEST(LibrariesNoticeTest, StatesTheProgramsLicence) {
 }
 
 #ifndef _WIN32
+// The packaging's debian/ folder: packaging/debian in the project's tree,
+// debian/ at the top where the .deb's build copies the sources.
+fs::path DebianFolder() {
+  const fs::path packaging = Source() / "packaging" / "debian";
+  return fs::is_directory(packaging) ? packaging : Source() / "debian";
+}
+
 // Returns the .deb's description as packaging/debian/control gives it, its
 // synopsis and its lines, or nothing.
 std::string DebianDescription() {
   const std::vector<std::string> values =
-      Matches(ReadFile(Source() / "packaging" / "debian" / "control"),
+      Matches(ReadFile(DebianFolder() / "control"),
               R"(\nDescription: ((?:[^\n]*)(?:\n [^\n]*)*))");
   return values.empty() ? "" : values.front();
 }
@@ -182,7 +189,7 @@ std::string DebianDescription() {
 // The .deb's description, as apt show gives it.
 TEST(DebianDescriptionTest, StatesTheProgramsFacts) {
   const std::string text = Flat(DebianDescription());
-  ASSERT_FALSE(text.empty()) << "no description in packaging/debian/control";
+  ASSERT_FALSE(text.empty()) << "no description in debian/control";
   ExpectEvery(text, R"(below ([0-9]+) cards)",
               std::to_string(CardList::kShortDeck));
   ExpectEvery(text, R"(([A-Za-z]+) sample decks)",
