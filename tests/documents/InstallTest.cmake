@@ -80,12 +80,14 @@ function(expect_installed prefix expected)
   endif()
 endfunction()
 expect_installed("${PREFIX}" "${expected}")
-set(plainExpected "${expected}")
+# The two layouts' files, from this tree's: the plain one's program and data
+# folders are GNU's (bin, share), the .deb's Debian's for games, as
+# packaging/debian/rules configures them (debian/ at the top where the
+# .deb's build copies the sources). The .deb's own build configures this
+# tree so.
+set(plainExpected "")
+set(debExpected "")
 if(NOT WINDOWS)
-  # The .deb's layout, Debian's for games: the plain layout's files under the
-  # program and data folders that packaging/debian/rules configures.
-  # packaging/debian in the project's tree, debian/ at the top where the
-  # .deb's build copies the sources.
   set(debian "${SOURCE_DIR}/packaging/debian")
   if(NOT IS_DIRECTORY "${debian}")
     set(debian "${SOURCE_DIR}/debian")
@@ -99,11 +101,19 @@ if(NOT WINDOWS)
     message(FATAL_ERROR "${debian}/rules sets no CMAKE_INSTALL_DATADIR")
   endif()
   set(debData "${CMAKE_MATCH_1}")
-  set(debExpected "")
-  foreach(file IN LISTS plainExpected)
-    string(REGEX REPLACE "^${BINDIR}/" "${debBin}/" file "${file}")
-    string(REGEX REPLACE "^${DATADIR}/" "${debData}/" file "${file}")
-    list(APPEND debExpected "${file}")
+  foreach(file IN LISTS expected)
+    foreach(layout plain deb)
+      set(bin bin)
+      set(data share)
+      if(layout STREQUAL "deb")
+        set(bin "${debBin}")
+        set(data "${debData}")
+      endif()
+      string(REGEX REPLACE "^${BINDIR}/" "${bin}/" moved "${file}")
+      string(REGEX REPLACE "^${DATADIR}/quorvane/" "${data}/quorvane/" moved
+        "${moved}")
+      list(APPEND ${layout}Expected "${moved}")
+    endforeach()
   endforeach()
 endif()
 
