@@ -284,6 +284,29 @@ TEST(ProgramTest, StartThatCannotMakeItsStreamsThrowsAndLeaksNothing) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// Names long enough that the trace of their deck overfills a pipe many
+// times over.
+std::vector<std::string> LongNamesDeck() {
+  std::vector<std::string> deck;
+  for (int i = 1; i <= 12; ++i) {
+    deck.push_back(std::string(36, static_cast<char>('a' + i)) +
+                   std::to_string(100 + i));
+  }
+  return deck;
+}
+
+// Returns true once the program's piped output is full: all but less than
+// the longest line, the "indexp:" one, which a write must fit whole. False
+// if it is not after kRunLimit.
+bool WaitUntilPipeIsFull(const Program& program) {
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (program.Pending() <= 4096 - 96 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return program.Pending() > 4096 - 96;
+}
+
 // Input left non-blocking has nothing yet, which is not its end: the run
 // waits for each name and for "q".
 TEST_F(QuorvaneTest, NonBlockingInputIsWaitedFor) {
@@ -304,27 +327,16 @@ TEST_F(QuorvaneTest, NonBlockingInputIsWaitedFor) {
 // in order, once its reader catches up. Standard input stays open meanwhile
 // with nothing to read, so a program that waited on it instead would stall.
 TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
-  // Long names, so that the trace overfills the pipe many times over.
-  std::vector<std::string> deck;
-  for (int i = 1; i <= 12; ++i) {
-    deck.push_back(std::string(36, static_cast<char>('a' + i)) +
-                   std::to_string(100 + i));
-  }
+  const std::vector<std::string> deck = LongNamesDeck();
   dir_.Write("long.txt", Lines(deck));
   Streams streams;
   streams.output = Streams::Output::kPipe;
   streams.nonBlocking = true;
   Program program(dir_.path(), streams);
   program.Send("long.txt\n");
-  // The reader comes late: once the pipe is full, all but less than the
-  // longest line, the "indexp:" one, which a write must fit whole, and the
-  // program has waited on it a while.
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  while (program.Pending() <= 4096 - 96 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  ASSERT_GT(program.Pending(), 4096u - 96) << "the pipe never filled";
+  // The reader comes late: once the pipe is full and the program has waited
+  // on it a while.
+  ASSERT_TRUE(WaitUntilPipeIsFull(program)) << "the pipe never filled";
   std::this_thread::sleep_for(milliseconds(500));
   std::string text = program.ReadPipeUntil(kSecondPrompt, kRunLimit);
   ASSERT_EQ(text.rfind(kSecondPrompt), text.size() - kSecondPrompt.size())
@@ -344,11 +356,7 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 // bound is loose enough for the sanitizers and an emulator's start.
 TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
   constexpr milliseconds kWait{1000};
-  std::vector<std::string> deck;
-  for (int i = 1; i <= 12; ++i) {
-    deck.push_back(std::string(36, static_cast<char>('a' + i)) +
-                   std::to_string(100 + i));
-  }
+  const std::vector<std::string> deck = LongNamesDeck();
   dir_.Write("long.txt", Lines(deck));
   for (const bool output : {false, true}) {
     SCOPED_TRACE(output ? "on a full output" : "on an empty input");
@@ -357,14 +365,8 @@ TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
     if (output) streams.output = Streams::Output::kPipe;
     Program program(dir_.path(), streams);
     if (output) {
-      // As in NonBlockingOutputLosesNothing: the trace fills the pipe.
       program.Send("long.txt\n");
-      const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-      while (program.Pending() <= 4096 - 96 &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(10));
-      }
-      ASSERT_GT(program.Pending(), 4096u - 96) << "the pipe never filled";
+      ASSERT_TRUE(WaitUntilPipeIsFull(program)) << "the pipe never filled";
     }
     std::this_thread::sleep_for(kWait);
     if (output) program.ReadPipeUntil(kSecondPrompt, kRunLimit);
