@@ -6,103 +6,16 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "Platform.h"
 #include "Unicode.h"
 
 namespace {
 
-// The bytes of a deck as the line rules read them: a deck that begins with
-// the UTF-16 byte order mark, as Windows saves "Unicode" text, as the UTF-8
-// of its text without the mark, and any other deck byte for byte. Each read
-// hands on what has arrived, so a slow source still shows line by line.
-// source must remain live while this object is in use.
-class DeckBytes {
- public:
-  explicit DeckBytes(const ByteSource& source) : source_(source) {}
-  DeckBytes(const DeckBytes&) = delete;
-  DeckBytes& operator=(const DeckBytes&) = delete;
-
-  // Reads as a ByteSource does.
-  std::ptrdiff_t Read(char* buffer, std::size_t size);
-
- private:
-  // Reads until the first bytes tell whether the deck is UTF-16. Returns a
-  // read error, or 0.
-  std::ptrdiff_t ReadMark(std::size_t size);
-  // Reads source_ once into raw_; 0 at the end, which it remembers.
-  std::ptrdiff_t ReadRaw(std::size_t size);
-
-  const ByteSource& source_;
-  bool toldMark_ = false;
-  bool ended_ = false;  // source_ has ended, and is asked no more.
-  std::optional<Utf16Decoder> utf16_;
-  std::vector<char> raw_;
-  std::string held_;  // Read and not yet handed on, from handed_ on.
-  std::size_t handed_ = 0;
-};
-
-std::ptrdiff_t DeckBytes::Read(char* buffer, std::size_t size) {
-  if (!toldMark_) {
-    const std::ptrdiff_t failed = ReadMark(size);
-    if (failed < 0) return failed;
-  }
-  for (;;) {
-    if (handed_ < held_.size()) {
-      const std::size_t n = held_.copy(buffer, size, handed_);
-      handed_ += n;
-      if (handed_ == held_.size()) {
-        held_.clear();
-        handed_ = 0;
-      }
-      return static_cast<std::ptrdiff_t>(n);
-    }
-    if (ended_) return 0;
-    if (!utf16_) return source_(buffer, size);
-    // Two bytes make at most three of UTF-8; what does not fit waits.
-    const std::ptrdiff_t got = ReadRaw(size);
-    if (got < 0) return got;
-    if (got == 0) {
-      utf16_->Finish(held_);
-    } else {
-      utf16_->Decode({raw_.data(), static_cast<std::size_t>(got)}, held_);
-    }
-  }
-}
-
-std::ptrdiff_t DeckBytes::ReadMark(std::size_t size) {
-  const auto mayBeMark = [this] {
-    return held_.size() < 2 &&
-           (held_.empty() || held_[0] == kUtf16LittleEndianMark[0] ||
-            held_[0] == kUtf16BigEndianMark[0]);
-  };
-  while (!ended_ && mayBeMark()) {
-    const std::ptrdiff_t got = ReadRaw(size);
-    if (got < 0) return got;
-    held_.append(raw_.data(), static_cast<std::size_t>(got));
-  }
-  toldMark_ = true;
-  const std::string_view start = std::string_view(held_).substr(0, 2);
-  if (start == kUtf16LittleEndianMark || start == kUtf16BigEndianMark) {
-    utf16_.emplace(start == kUtf16BigEndianMark);
-    const std::string text = held_.substr(2);
-    held_.clear();
-    utf16_->Decode(text, held_);
-    if (ended_) utf16_->Finish(held_);
-  }
-  return 0;
-}
-
-std::ptrdiff_t DeckBytes::ReadRaw(std::size_t size) {
-  raw_.resize(size);
-  const std::ptrdiff_t got = source_(raw_.data(), raw_.size());
-  if (got == 0) ended_ = true;
-  return got;
-}
-
-// Splits a deck into card names, its bytes as DeckBytes gives them. These
-// are the deck file's rules:
+// Splits a deck into card names. A deck that begins with the UTF-16 byte
+// order mark, as Windows saves "Unicode" text, is read as the UTF-8 of its
+// text without the mark, and any other deck byte for byte. These are the
+// deck file's rules:
 // - A line ends at a line feed or at the end of the input, so a final line
 //   break starts no card, and an empty input holds no line.
 // - One carriage return that ends a line is dropped; any other is kept.
@@ -123,12 +36,8 @@ class DeckLineReader {
 
   // isLeadByte may be null: no double-byte code page.
   DeckLineReader(const ByteSource& source, LeadByteTest isLeadByte)
-      : bytes_(source),
-        reader_([this](char* buffer,
-                       std::size_t size) { return bytes_.Read(buffer, size); },
-                kReadSize),
-        isLeadByte_(isLeadByte) {}
-  // reader_ reads through bytes_.
+      : reader_(source, kReadSize), isLeadByte_(isLeadByte) {}
+  // begin_ and end_ point into reader_'s or this reader's text.
   DeckLineReader(const DeckLineReader&) = delete;
   DeckLineReader& operator=(const DeckLineReader&) = delete;
 
@@ -137,8 +46,9 @@ class DeckLineReader {
   Result Next(std::string& name);
 
  private:
-  // Asks the source once, so that a line shows as soon as its line feed has
-  // arrived.
+  // Asks the source for more, so that a line shows as soon as its line feed
+  // has arrived: once, but where the first bytes may begin the UTF-16 mark,
+  // or a UTF-16 read ends inside a unit, until there is text to hand on.
   Result Refill();
   // Returns how many bytes of held, a line's first bytes, its name keeps.
   // REQUIRES: held.size() > CardList::kNameLimit.
@@ -149,10 +59,13 @@ class DeckLineReader {
   static constexpr std::size_t kLookAhead = 3;
   static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
-  DeckBytes bytes_;
   SourceReader reader_;
   LeadByteTest isLeadByte_;
-  const char* begin_ = nullptr;
+  bool encodingKnown_ = false;         // The first bytes have told it.
+  std::string start_;                  // The bytes read before they had.
+  std::optional<Utf16Decoder> utf16_;  // For a deck saved as UTF-16.
+  std::string decoded_;                // Its text from the last read, as UTF-8.
+  const char* begin_ = nullptr;        // What is left of the last read's text.
   const char* end_ = nullptr;
 };
 
@@ -217,11 +130,39 @@ std::size_t DeckLineReader::CutLength(std::string_view held) const {
 }
 
 DeckLineReader::Result DeckLineReader::Refill() {
-  const std::size_t got = reader_.Refill();
-  if (got == 0) return reader_.Failed() ? Result::kError : Result::kEnd;
-  begin_ = reader_.Data();
-  end_ = begin_ + got;
-  return Result::kLine;
+  for (;;) {
+    const std::size_t got = reader_.Refill();
+    if (got == 0 && reader_.Failed()) return Result::kError;
+    const bool ended = got == 0;
+    std::string_view text(reader_.Data(), got);
+    if (!encodingKnown_) {
+      // The mark's two bytes may come in two reads.
+      start_.append(text);
+      const bool mayBeMark = start_.empty() ||
+                             start_[0] == kUtf16LittleEndianMark[0] ||
+                             start_[0] == kUtf16BigEndianMark[0];
+      if (!ended && start_.size() < 2 && mayBeMark) continue;
+      encodingKnown_ = true;
+      text = start_;
+      const std::string_view mark = text.substr(0, 2);
+      if (mark == kUtf16LittleEndianMark || mark == kUtf16BigEndianMark) {
+        utf16_.emplace(mark == kUtf16BigEndianMark);
+        text.remove_prefix(2);
+      }
+    }
+    if (utf16_) {
+      decoded_.clear();
+      utf16_->Decode(text, decoded_);
+      if (ended) utf16_->Finish(decoded_);
+      text = decoded_;
+    }
+    if (!text.empty()) {
+      begin_ = text.data();
+      end_ = begin_ + text.size();
+      return Result::kLine;
+    }
+    if (ended) return Result::kEnd;
+  }
 }
 
 }  // namespace
