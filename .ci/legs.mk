@@ -138,9 +138,13 @@ gxx:
 	build/bench/quorvane_memory_bench --benchmark_filter='cards:60/'
 
 # clang-tidy with the committed .clang-tidy on the units of a tree's
-# compile_commands.json (whose paths match the regular expressions given):
-# the Windows units have no compile command in a Linux tree.
-tidy = run-clang-tidy-14 -p $(1) -j 2 -quiet $(2)
+# compile_commands.json (whose paths match the extended regular expression
+# given), two at a time; the Windows units have no compile command in a
+# Linux tree. A unit found clean before, unchanged with all it read, is not
+# checked again (.ci/clang-tidy-cached).
+tidy = awk -F'"' '/^  "file": /{ print $$4 }' $(1)/compile_commands.json | \
+	  sed 's|^$(CURDIR)/||' | grep -E '$(or $(2),.)' | \
+	  xargs -r -P 2 -n 1 bash .ci/clang-tidy-cached $(1)
 
 # The whole suite, end-to-end runs included, with AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer. The runs cover every ending
