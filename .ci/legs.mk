@@ -16,6 +16,9 @@ $(shell mkdir -p $(ci))
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
+# The static tarballs the cross trees make, checked once each tree is built
+# (armel's and arm64's below); armhf's tree is dynamic.
+static := $(addprefix static-,$(filter-out arm64 armhf armel,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
@@ -24,7 +27,8 @@ scripts := reproducible fresh-debian cmake4
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
-  packages packages-arm64 static-armel libcxx fuzz $(cross) debug
+  packages packages-arm64 static-armel static-amd64 $(static) libcxx fuzz \
+  $(cross) debug
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
@@ -218,8 +222,12 @@ packages: gxx windows
 	$(wine)
 	bash .ci/package build build-windows
 
+# A tree's two package checks take turns: each makes the tree's packages
+# afresh. The static tarball's game also runs as the oldest 64-bit
+# Raspberry Pi's core (Pi 3).
 packages-arm64: arm64
-	$(call leg,the arm64 .deb: lintian; hardening; checksums; installed with apt; run under qemu and removed)
+	$(call leg,the arm64 static tarball and .deb: licences; relinked; played as Cortex-A53 and the newest core; lintian; hardening; checksums; installed with apt; run under qemu and removed)
+	bash .ci/package-static build-arm64 cortex-a53 max
 	bash .ci/package build-arm64
 
 # The Raspberry Pi download: every 32-bit ARM from ARMv6 (Raspberry Pi Zero
@@ -227,6 +235,24 @@ packages-arm64: arm64
 static-armel: armel
 	$(call leg,the armel static tarball: licences; relinked; the sample decks played as ARMv6 and ARMv7)
 	bash .ci/package-static build-armel arm1176 cortex-a7
+
+# The x86_64 download: the release preset's static tree, its every test run
+# on the static program (no cross tree serves it), then played on Debian 11
+# beside a dynamic program of the same sources, which cannot start there.
+static-amd64:
+	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11)
+	cmake --workflow --preset release
+	bash .ci/package-static build-release
+	cmake -S . -B "$$TMPDIR/dynamic" -DBUILD_TESTING=OFF \
+	  -DQUORVANE_BENCHMARKS=OFF >/dev/null
+	cmake --build "$$TMPDIR/dynamic" --parallel 4 --target quorvane >/dev/null
+	bash .ci/older-debian build-release/quorvane-*-static.tar.gz \
+	  "$$TMPDIR/dynamic/quorvane"
+
+# The other processors' static tarballs, from their cross trees.
+$(static): static-%: %
+	$(call leg,the $* static tarball: licences; relinked; the sample decks played)
+	bash .ci/package-static build-$*
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
 # what it checks. reproducible: two builds from nothing each, so no compiler
