@@ -114,11 +114,15 @@ else()
         endif()
       endif()
     endforeach()
-    # The notice's offer names whom to ask, the .deb's maintainer.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-      ${PROJECT_SOURCE_DIR}/packaging/debian/control)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/control
-      QUORVANE_MAINTAINER REGEX "^Maintainer: " LIMIT_COUNT 1)
+    # The notice's offer names whom to ask, the .deb's maintainer; where
+    # debhelper builds, packaging/debian is debian/ (cmake/Deb.cmake).
+    set(control ${PROJECT_SOURCE_DIR}/packaging/debian/control)
+    if(NOT EXISTS ${control})
+      set(control ${PROJECT_SOURCE_DIR}/debian/control)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${control})
+    file(STRINGS ${control} QUORVANE_MAINTAINER REGEX "^Maintainer: "
+      LIMIT_COUNT 1)
     string(REPLACE "Maintainer: " "" QUORVANE_MAINTAINER
       "${QUORVANE_MAINTAINER}")
     set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
@@ -185,13 +189,25 @@ else()
     set(QUORVANE_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME}-static)
   endif()
   # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name: a
-  # dynamic .deb of 32-bit ARM would install on a Raspberry Pi Zero or 1 and
-  # die there. The static armel tarball serves every 32-bit ARM.
-  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  # dynamic armhf .deb would install on a Raspberry Pi Zero or 1 and die
+  # there. So the one 32-bit ARM .deb is the static armel tree's, for armhf,
+  # holding the static ARMv6 program (packaging/debian/rules' profile
+  # pkg.quorvane.armv6), which runs on both; the dynamic trees make none.
+  set(QUORVANE_DEB_PROFILES "")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    if(QUORVANE_STATIC AND QUORVANE_DEB_ARCH STREQUAL "armel")
+      set(QUORVANE_DEB_ARCH armhf)
+      set(QUORVANE_DEB_PROFILES pkg.quorvane.armv6)
+    else()
+      set(QUORVANE_DEB_ARCH "")
+    endif()
+  endif()
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" OR QUORVANE_DEB_ARCH)
     add_custom_target(deb
       COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
         -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source
         -D VERSION=${PROJECT_VERSION} -D ARCH=${QUORVANE_DEB_ARCH}
+        -D PROFILES=${QUORVANE_DEB_PROFILES}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Deb.cmake
       VERBATIM)
   endif()
