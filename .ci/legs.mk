@@ -247,10 +247,28 @@ packages-armhf: armel
 # The x86_64 download: the release preset's static tree, its every test run
 # on the static program (no cross tree serves it), then played on Debian 11
 # beside a dynamic program of the same sources, which cannot start there.
+# The source packages its notice names are gathered with their checksums,
+# and a version the archive does not serve stops the gathering, leaving
+# nothing.
 static-amd64:
-	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11)
+	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11; its C library's sources gathered)
 	cmake --workflow --preset release
 	bash .ci/package-static build-release
+	cmake --build build-release --target sources
+	(cd build-release/sources && sha256sum -c SHA256SUMS)
+	tar -xzOf build-release/quorvane-*-static.tar.gz --wildcards \
+	  '*/share/doc/quorvane/LIBRARIES' |
+	  sed -n 's/^    apt-get source //p' >"$$TMPDIR/named"
+	grep -q . "$$TMPDIR/named"
+	for source in $$(cat "$$TMPDIR/named"); do
+	  ls build-release/sources/"$${source%%=*}_$${source#*=}.dsc"
+	done
+	if cmake -D SOURCES=glibc=0.0-0 -D DIR="$$TMPDIR/none" \
+	  -P cmake/Sources.cmake >"$$TMPDIR/log" 2>&1 || [ -e "$$TMPDIR/none" ]; then
+	  cat "$$TMPDIR/log" >&2
+	  echo "a source package the archive lacks did not stop the gathering" >&2
+	  exit 1
+	fi
 	cmake -S . -B "$$TMPDIR/dynamic" -DBUILD_TESTING=OFF \
 	  -DQUORVANE_BENCHMARKS=OFF >/dev/null
 	cmake --build "$$TMPDIR/dynamic" --parallel 4 --target quorvane >/dev/null

@@ -148,6 +148,14 @@ else()
       DESTINATION ${CMAKE_INSTALL_DOCDIR}/gcc)
     install(FILES $<TARGET_OBJECTS:quorvane> DESTINATION ${QUORVANE_RELINK_DIR})
     install(TARGETS quorvane_core ARCHIVE DESTINATION ${QUORVANE_RELINK_DIR})
+    # The source packages the notice names, for the release to offer beside
+    # the tarball: cmake/Sources.cmake.
+    string(REPLACE " " "," sources "${QUORVANE_LIBC_SOURCES}")
+    add_custom_target(sources
+      COMMAND ${CMAKE_COMMAND} -D SOURCES=${sources}
+        -D DIR=${CMAKE_CURRENT_BINARY_DIR}/sources
+        -P ${PROJECT_SOURCE_DIR}/cmake/Sources.cmake
+      VERBATIM)
   endfunction()
 
   # The plain layout under any prefix, the tarball's; the .deb's is the
