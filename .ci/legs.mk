@@ -16,6 +16,13 @@ $(shell mkdir -p $(ci))
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
+# The cross trees that make a .deb besides their static tarball (arm64's
+# leg is below), and those that make only the tarball (armel's below, which
+# also makes the armhf .deb; armhf's tree is dynamic and makes neither). bookworm has no riscv64, and
+# its security archive lags for s390x, whose libc6 then cannot stand beside
+# this machine's, as dpkg-shlibdeps needs.
+debs := i386 ppc64el
+static := $(addprefix static-,$(filter-out arm64 $(debs) armhf armel,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
@@ -24,7 +31,8 @@ scripts := reproducible fresh-debian cmake4
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
-  packages packages-arm64 static-armel libcxx fuzz $(cross) debug
+  packages packages-arm64 $(addprefix packages-,$(debs)) packages-armhf \
+  static-amd64 $(static) libcxx fuzz $(cross) debug
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
@@ -51,10 +59,10 @@ apt_get := apt-get -o DPkg::Lock::Timeout=600 \
 install:
 	$(call leg,what CI needs on a new Debian machine)
 	export DEBIAN_FRONTEND=noninteractive
-	# dpkg-shlibdeps computes the arm64 .deb's Depends from Debian's own
-	# arm64 libraries, and apt installs the .deb with them: arm64 as a
-	# foreign architecture of this machine.
-	dpkg --add-architecture arm64
+	# dpkg-shlibdeps computes each cross .deb's Depends from Debian's own
+	# libraries of its architecture, and apt installs the .deb with them:
+	# those as foreign architectures of this machine.
+	for arch in arm64 armhf i386 ppc64el; do dpkg --add-architecture $$arch; done
 	$(apt_get) update
 	$(apt_get) install -y --no-install-recommends g++ cmake make \
 	  libgtest-dev libbenchmark-dev groff-base clang libclang-rt-14-dev \
@@ -63,13 +71,15 @@ install:
 	  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
 	  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi \
 	  g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu qemu-user-static \
-	  dpkg-dev debhelper zip ccache debootstrap libc6:arm64 \
-	  libstdc++6:arm64 libgcc-s1:arm64
+	  dpkg-dev debhelper zip ccache debootstrap \
+	  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libc6:armhf \
+	  libc6:i386 libstdc++6:i386 libgcc-s1:i386 \
+	  libc6:ppc64el libstdc++6:ppc64el libgcc-s1:ppc64el
 
 # Configure finds no emulator where PATH holds only the cross compiler and
 # the tools configure needs: it must stop, naming what it looked for, and
 # qemu's name for ppc64le among them. (No compiler cache: it is not on that
-# PATH.)
+# PATH. Not static: the static notice asks dpkg about the compiler.)
 no-emulator:
 	$(call leg,configure of a cross build without its emulator stops and names it)
 	nowhere=$$(mktemp -d)
@@ -80,7 +90,7 @@ no-emulator:
 	done
 	if "$$(command -v env)" -u CMAKE_C_COMPILER_LAUNCHER \
 	  -u CMAKE_CXX_COMPILER_LAUNCHER PATH="$$nowhere" "$$(command -v cmake)" \
-	  --preset ppc64el -B "$$nowhere/tree" \
+	  --preset ppc64el -B "$$nowhere/tree" -DQUORVANE_STATIC=OFF \
 	  -DCMAKE_MAKE_PROGRAM="$$(command -v make)" \
 	  "-DCMAKE_IGNORE_PATH=/usr/local/bin;/usr/bin;/bin;/usr/sbin;/sbin" \
 	  >"$$nowhere/log" 2>&1; then
@@ -222,15 +232,62 @@ packages: gxx windows
 	$(wine)
 	bash .ci/package build build-windows
 
+# A tree's two package checks take turns: each makes the tree's packages
+# afresh. The static tarball's game also runs as the oldest 64-bit
+# Raspberry Pi's core (Pi 3).
 packages-arm64: arm64
-	$(call leg,the arm64 .deb: lintian; hardening; checksums; installed with apt; run under qemu and removed)
+	$(call leg,the arm64 static tarball and .deb: licences; relinked; played as Cortex-A53 and the newest core; lintian; hardening; checksums; installed with apt; run under qemu and removed)
+	bash .ci/package-static build-arm64 cortex-a53 max
 	bash .ci/package build-arm64
 
-# The Raspberry Pi download: every 32-bit ARM from ARMv6 (Raspberry Pi Zero
-# and 1) to ARMv7 (Raspberry Pi 2).
-static-armel: armel
-	$(call leg,the armel static tarball: licences; relinked; the sample decks played as ARMv6 and ARMv7)
+# The Raspberry Pi downloads: every 32-bit ARM from ARMv6 (Raspberry Pi
+# Zero and 1) to ARMv7 (Raspberry Pi 2), the tarball and the armhf .deb
+# that holds the same static ARMv6 program.
+packages-armhf: armel
+	$(call leg,the 32-bit ARM static tarball and armhf .deb: licences; relinked; played as ARMv6 and ARMv7; lintian; installed with apt; run as ARMv6 and removed)
 	bash .ci/package-static build-armel arm1176 cortex-a7
+	bash .ci/package build-armel
+
+# The x86_64 download: the release preset's static tree, its every test run
+# on the static program (no cross tree serves it), then played on Debian 11
+# beside a dynamic program of the same sources, which cannot start there.
+# The source packages its notice names are gathered with their checksums,
+# and a version the archive does not serve stops the gathering, leaving
+# nothing.
+static-amd64:
+	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11; its C library's sources gathered)
+	cmake --workflow --preset release
+	bash .ci/package-static build-release
+	cmake --build build-release --target sources
+	(cd build-release/sources && sha256sum -c SHA256SUMS)
+	tar -xzOf build-release/quorvane-*-static.tar.gz --wildcards \
+	  '*/share/doc/quorvane/LIBRARIES' |
+	  sed -n 's/^    apt-get source //p' >"$$TMPDIR/named"
+	grep -q . "$$TMPDIR/named"
+	for source in $$(cat "$$TMPDIR/named"); do
+	  ls build-release/sources/"$${source%%=*}_$${source#*=}.dsc"
+	done
+	if cmake -D SOURCES=glibc=0.0-0 -D DIR="$$TMPDIR/none" \
+	  -P cmake/Sources.cmake >"$$TMPDIR/log" 2>&1 || [ -e "$$TMPDIR/none" ]; then
+	  cat "$$TMPDIR/log" >&2
+	  echo "a source package the archive lacks did not stop the gathering" >&2
+	  exit 1
+	fi
+	cmake -S . -B "$$TMPDIR/dynamic" -DBUILD_TESTING=OFF \
+	  -DQUORVANE_BENCHMARKS=OFF >/dev/null
+	cmake --build "$$TMPDIR/dynamic" --parallel 4 --target quorvane >/dev/null
+	bash .ci/older-debian build-release/quorvane-*-static.tar.gz \
+	  "$$TMPDIR/dynamic/quorvane"
+
+$(addprefix packages-,$(debs)): packages-%: %
+	$(call leg,the $* static tarball and .deb: licences; relinked; played; lintian; hardening; checksums; installed with apt; run and removed)
+	bash .ci/package-static build-$*
+	bash .ci/package build-$*
+
+# The other processors' static tarballs, from their cross trees.
+$(static): static-%: %
+	$(call leg,the $* static tarball: licences; relinked; the sample decks played)
+	bash .ci/package-static build-$*
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
 # what it checks. reproducible: two builds from nothing each, so no compiler

@@ -8,15 +8,18 @@
 #   cmake -P cmake/CrossPresets.cmake
 # -DOUTPUT=<file> writes elsewhere; -DNAMES=ON prints the presets' names.
 #
-# A line may add cache settings after the triple.
+# A line may add cache settings after the triple. The static trees make
+# their processor's tarball, which runs on any Linux of it, and their tests
+# run that program; their .deb is debhelper's own dynamic build. armhf's
+# stays dynamic: the static armel program serves every 32-bit ARM.
 set(processors [[
-aarch64-linux-gnu
-s390x-linux-gnu
-i686-linux-gnu
+aarch64-linux-gnu QUORVANE_STATIC=ON
+s390x-linux-gnu QUORVANE_STATIC=ON
+i686-linux-gnu QUORVANE_STATIC=ON
 arm-linux-gnueabihf
 arm-linux-gnueabi QUORVANE_STATIC=ON
-powerpc64le-linux-gnu
-riscv64-linux-gnu
+powerpc64le-linux-gnu QUORVANE_STATIC=ON
+riscv64-linux-gnu QUORVANE_STATIC=ON
 ]])
 
 cmake_minimum_required(VERSION 3.25)

@@ -5,7 +5,8 @@
 # distribution unpacks a release and adds its own; the package, with its
 # .sha256, lands beside DEB_DIR, in the tree. Run with cmake -P; the caller
 # sets SOURCE_DIR, DEB_DIR, VERSION and, for a cross build, ARCH (dpkg's
-# name of the target's architecture).
+# name of the target's architecture) and PROFILES (more build profiles,
+# comma-separated).
 
 # debian/changelog gives the package its version, project() the program's:
 # keep the two alike.
@@ -35,7 +36,11 @@ set(options -b -us -uc)
 if(ARCH)
   # The tests of a cross tree run through its emulator, which dh does not
   # start: they run in the tree's own ctest.
-  list(APPEND options --host-arch=${ARCH} --build-profiles=nocheck)
+  set(profiles nocheck)
+  if(PROFILES)
+    string(APPEND profiles ",${PROFILES}")
+  endif()
+  list(APPEND options --host-arch=${ARCH} --build-profiles=${profiles})
   set(ENV{DEB_BUILD_OPTIONS} "$ENV{DEB_BUILD_OPTIONS} nocheck")
 endif()
 execute_process(COMMAND "${DPKG_BUILDPACKAGE}" ${options}

@@ -96,7 +96,8 @@ else()
         list(GET fields 0 QUORVANE_LIBC_VERSION)
         list(GET fields 1 QUORVANE_LIBC_SOURCE)
         list(GET fields 2 QUORVANE_LIBC_SOURCE_VERSION)
-        set(QUORVANE_LIBC_PACKAGE ${package})
+        # A native build's libc6-dev:amd64 is named as apt names it.
+        string(REGEX REPLACE ":.*" "" QUORVANE_LIBC_PACKAGE ${package})
         # Its changelog opens with the glibc release it was built from.
         execute_process(COMMAND ${QUORVANE_GZIP} -dc ${docs}/changelog.Debian.gz
           OUTPUT_VARIABLE changelog COMMAND_ERROR_IS_FATAL ANY)
@@ -105,18 +106,39 @@ else()
             "names no glibc release")
         endif()
         set(QUORVANE_GLIBC "glibc ${CMAKE_MATCH_2}")
-        set(QUORVANE_GLIBC_APT "glibc=${CMAKE_MATCH_2}")
+        # A native build's library is glibc's own package: one source.
+        set(QUORVANE_LIBC_SOURCES
+          "${QUORVANE_LIBC_SOURCE}=${QUORVANE_LIBC_SOURCE_VERSION}")
+        if(NOT QUORVANE_LIBC_SOURCE STREQUAL "glibc")
+          string(APPEND QUORVANE_LIBC_SOURCES " glibc=${CMAKE_MATCH_2}")
+        endif()
       endif()
     endforeach()
-    # The notice's offer names whom to ask, the .deb's maintainer.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-      ${PROJECT_SOURCE_DIR}/packaging/debian/control)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/control
-      QUORVANE_MAINTAINER REGEX "^Maintainer: " LIMIT_COUNT 1)
+    # The notice's offer names whom to ask, the .deb's maintainer; where
+    # debhelper builds, packaging/debian is debian/ (cmake/Deb.cmake).
+    set(control ${PROJECT_SOURCE_DIR}/packaging/debian/control)
+    if(NOT EXISTS ${control})
+      set(control ${PROJECT_SOURCE_DIR}/debian/control)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${control})
+    file(STRINGS ${control} QUORVANE_MAINTAINER REGEX "^Maintainer: "
+      LIMIT_COUNT 1)
     string(REPLACE "Maintainer: " "" QUORVANE_MAINTAINER
       "${QUORVANE_MAINTAINER}")
     set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
-    get_filename_component(QUORVANE_COMPILER ${CMAKE_CXX_COMPILER} NAME)
+    # The notice's relink command names the compiler by the target's triple,
+    # which a native build's plain c++ is too, and its Debian package.
+    set(QUORVANE_COMPILER ${QUORVANE_TRIPLE}-g++)
+    find_program(QUORVANE_COMPILER_PATH ${QUORVANE_COMPILER} REQUIRED
+      NO_CMAKE_FIND_ROOT_PATH)
+    execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --search
+      "${QUORVANE_COMPILER_PATH}"
+      OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT owner MATCHES "^([^ ,:]+)[:,]")
+      message(FATAL_ERROR "QUORVANE_STATIC: no Debian package holds "
+        "${QUORVANE_COMPILER_PATH}, so the notice cannot name it")
+    endif()
+    set(QUORVANE_COMPILER_PACKAGE ${CMAKE_MATCH_1})
     configure_file(${PROJECT_SOURCE_DIR}/cmake/LIBRARIES.in LIBRARIES @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -126,6 +148,14 @@ else()
       DESTINATION ${CMAKE_INSTALL_DOCDIR}/gcc)
     install(FILES $<TARGET_OBJECTS:quorvane> DESTINATION ${QUORVANE_RELINK_DIR})
     install(TARGETS quorvane_core ARCHIVE DESTINATION ${QUORVANE_RELINK_DIR})
+    # The source packages the notice names, for the release to offer beside
+    # the tarball: cmake/Sources.cmake.
+    string(REPLACE " " "," sources "${QUORVANE_LIBC_SOURCES}")
+    add_custom_target(sources
+      COMMAND ${CMAKE_COMMAND} -D SOURCES=${sources}
+        -D DIR=${CMAKE_CURRENT_BINARY_DIR}/sources
+        -P ${PROJECT_SOURCE_DIR}/cmake/Sources.cmake
+      VERBATIM)
   endfunction()
 
   # The plain layout under any prefix, the tarball's; the .deb's is the
@@ -159,19 +189,33 @@ else()
       set(QUORVANE_PACKAGE_NAME Linux-${QUORVANE_DEB_ARCH})
     endif()
   endif()
+  # The tarball of a static tree serves every Linux of its processor; its
+  # .deb is dynamic all the same, as Debian expects: debhelper builds it in
+  # a tree of its own.
   if(QUORVANE_STATIC)
-    # A .deb installs with the system's libraries, which this needs none of;
-    # the tarball serves every system of its processor.
     quorvane_static_notices()
     set(QUORVANE_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME}-static)
-  elseif(NOT QUORVANE_DEB_ARCH STREQUAL "armhf")
-    # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name:
-    # a .deb would install on a Raspberry Pi Zero or 1 and die there. The
-    # static armel tarball serves every 32-bit ARM.
+  endif()
+  # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name: a
+  # dynamic armhf .deb would install on a Raspberry Pi Zero or 1 and die
+  # there. So the one 32-bit ARM .deb is the static armel tree's, for armhf,
+  # holding the static ARMv6 program (packaging/debian/rules' profile
+  # pkg.quorvane.armv6), which runs on both; the dynamic trees make none.
+  set(QUORVANE_DEB_PROFILES "")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    if(QUORVANE_STATIC AND QUORVANE_DEB_ARCH STREQUAL "armel")
+      set(QUORVANE_DEB_ARCH armhf)
+      set(QUORVANE_DEB_PROFILES pkg.quorvane.armv6)
+    else()
+      set(QUORVANE_DEB_ARCH "")
+    endif()
+  endif()
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" OR QUORVANE_DEB_ARCH)
     add_custom_target(deb
       COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
         -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source
         -D VERSION=${PROJECT_VERSION} -D ARCH=${QUORVANE_DEB_ARCH}
+        -D PROFILES=${QUORVANE_DEB_PROFILES}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Deb.cmake
       VERBATIM)
   endif()

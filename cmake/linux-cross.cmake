@@ -13,7 +13,8 @@ if(QUORVANE_TARGET STREQUAL "")
   message(FATAL_ERROR "Set QUORVANE_TARGET to the target's triple")
 endif()
 # try_compile's projects read this file too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_TARGET)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_TARGET
+  QUORVANE_STATIC)
 
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${QUORVANE_TARGET}")
@@ -38,7 +39,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # qemu-i386 hangs in forked children too, and an x86-64 kernel runs i686
 # code itself: the target's loader starts the program, with the target's
 # libraries, which are not where the host's loader looks.
+# A static program needs no loader: setarch starts it as a 32-bit system
+# would, uname saying i686.
 if(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
+    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$" AND QUORVANE_STATIC)
+  set(QUORVANE_EMULATOR_NAMES setarch)
+  find_program(QUORVANE_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
+  if(QUORVANE_SETARCH)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_SETARCH} i686)
+  endif()
+elseif(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
     AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
   file(GLOB QUORVANE_LOADER ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
   set(QUORVANE_EMULATOR_NAMES ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)

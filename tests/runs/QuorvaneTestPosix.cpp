@@ -105,8 +105,8 @@ namespace {
 TEST_F(QuorvaneTest, PauseHoldsWhileTheWallClockJumps) {
   const fs::path clock = TreePath("stepping_clock");
   if (clock.empty()) {
-    GTEST_SKIP() << "no stepping clock: this C library has a second, 64-bit "
-                    "set of clock functions";
+    GTEST_SKIP() << "no stepping clock: the program is static, or this C "
+                    "library has a second, 64-bit set of clock functions";
   }
   dir_.Write("three.txt", Lines({"Tide Golem", "Ember Wisp", "Moss Drake"}));
   const fs::path reads = dir_.path() / "clock-reads.txt";
