@@ -168,7 +168,7 @@ sanitizer:
 fuzz:
 	$(call leg,fuzz targets 60 s each side by side; clang-tidy)
 	bash fuzz/run.sh 60
-	$(call tidy,build-fuzz,/fuzz/)
+	$(call tidy,build-fuzz,^fuzz/)
 
 # libc++ differs from libstdc++ where files fail to read, so every test
 # runs on it too, GoogleTest built from its sources for it.
