@@ -24,12 +24,13 @@ endif()
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
 quorvane_set_source_date("${SOURCE_DIR}")
 
-# What the build and its tests read; not the build trees a source folder
-# may hold.
+# What the build and its tests read (packaging/ too, as a release holds it:
+# the tests check the .deb's texts there); not the build trees a source
+# folder may hold.
 file(REMOVE_RECURSE "${DEB_DIR}")
 file(MAKE_DIRECTORY "${DEB_DIR}")
 foreach(entry CMakeLists.txt CHANGELOG.md LICENSE README.md bench cmake decks
-    docs fuzz man src tests packaging/debian)
+    docs fuzz man src tests packaging packaging/debian)
   file(COPY "${SOURCE_DIR}/${entry}" DESTINATION "${DEB_DIR}")
 endforeach()
 set(options -b -us -uc)

@@ -114,12 +114,8 @@ else()
         endif()
       endif()
     endforeach()
-    # The notice's offer names whom to ask, the .deb's maintainer; where
-    # debhelper builds, packaging/debian is debian/ (cmake/Deb.cmake).
+    # The notice's offer names whom to ask, the .deb's maintainer.
     set(control ${PROJECT_SOURCE_DIR}/packaging/debian/control)
-    if(NOT EXISTS ${control})
-      set(control ${PROJECT_SOURCE_DIR}/debian/control)
-    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${control})
     file(STRINGS ${control} QUORVANE_MAINTAINER REGEX "^Maintainer: "
       LIMIT_COUNT 1)

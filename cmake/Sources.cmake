@@ -69,4 +69,5 @@ list(REMOVE_ITEM files SHA256SUMS)
 list(SORT files)
 execute_process(COMMAND "${SHA256SUM}" -- ${files} WORKING_DIRECTORY "${DIR}"
   OUTPUT_FILE "${DIR}/SHA256SUMS" COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "Gathered ${SOURCES} in ${DIR}")
+list(JOIN SOURCES " " gathered)
+message(STATUS "Gathered ${gathered} in ${DIR}")
