@@ -68,6 +68,18 @@ else()
   # changed C library (the LGPL's terms), go with it into the tarball. The
   # libraries are known by the Debian packages that hold the compiler's
   # copies.
+  # Sets <out> to the Debian package that holds <file>, as dpkg names it
+  # (with its architecture where it has one); stops, saying that <what>,
+  # where none does.
+  function(quorvane_owner file out what)
+    execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --search "${file}"
+      OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT owner MATCHES "^([^ ,]+): ")
+      message(FATAL_ERROR "QUORVANE_STATIC: no Debian package holds "
+        "${file}, so ${what}")
+    endif()
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endfunction()
   function(quorvane_static_notices)
     find_program(QUORVANE_DPKG_QUERY dpkg-query REQUIRED)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
@@ -78,13 +90,7 @@ else()
         OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE
         COMMAND_ERROR_IS_FATAL ANY)
       file(REAL_PATH "${file}" file)
-      execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --search "${file}"
-        OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
-      if(failed OR NOT owner MATCHES "^([^ ,]+): ")
-        message(FATAL_ERROR "QUORVANE_STATIC: no Debian package holds "
-          "${file}, so its licence and source cannot be named")
-      endif()
-      set(package ${CMAKE_MATCH_1})
+      quorvane_owner("${file}" package "its licence and source cannot be named")
       string(REGEX REPLACE ":.*" "" docs "/usr/share/doc/${package}")
       set(${library}_copyright ${docs}/copyright)
       if(library STREQUAL "libc")
@@ -127,14 +133,10 @@ else()
     set(QUORVANE_COMPILER ${QUORVANE_TRIPLE}-g++)
     find_program(QUORVANE_COMPILER_PATH ${QUORVANE_COMPILER} REQUIRED
       NO_CMAKE_FIND_ROOT_PATH)
-    execute_process(COMMAND ${QUORVANE_DPKG_QUERY} --search
-      "${QUORVANE_COMPILER_PATH}"
-      OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed OR NOT owner MATCHES "^([^ ,:]+)[:,]")
-      message(FATAL_ERROR "QUORVANE_STATIC: no Debian package holds "
-        "${QUORVANE_COMPILER_PATH}, so the notice cannot name it")
-    endif()
-    set(QUORVANE_COMPILER_PACKAGE ${CMAKE_MATCH_1})
+    quorvane_owner("${QUORVANE_COMPILER_PATH}" QUORVANE_COMPILER_PACKAGE
+      "the notice cannot name it")
+    string(REGEX REPLACE ":.*" "" QUORVANE_COMPILER_PACKAGE
+      ${QUORVANE_COMPILER_PACKAGE})
     configure_file(${PROJECT_SOURCE_DIR}/cmake/LIBRARIES.in LIBRARIES @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
