@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <regex>
@@ -22,10 +21,6 @@
 #include "Documents.h"
 #include "DriverInput.h"
 #include "Program.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -51,19 +46,6 @@ std::string Hex(unsigned value) {
   return text.str();
 }
 
-std::set<std::string> SampleDecks() {
-  std::set<std::string> decks;
-  for (const auto& entry : fs::directory_iterator(Source() / "decks")) {
-    decks.insert(entry.path().filename().string());
-  }
-  return decks;
-}
-
-// Every line break and run of spaces as one space.
-std::string Flat(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
-}
-
 TEST(ManualWindowsTest, StatesTheWindowsFacts) {
   const std::string text = ReadManPage().Text();
   ASSERT_FALSE(text.empty()) << "no manual at " << Source().string();
@@ -77,35 +59,6 @@ TEST(ManualWindowsTest, StatesTheWindowsFacts) {
               std::to_string(kPlainPathLimit));
   ExpectNameReadingsInOrder(text);
 }
-
-#ifdef _WIN32
-// The code pages the manual calls double-byte are the ANSI code pages whose
-// characters take up to two bytes, as this system defines them.
-TEST(ManualWindowsTest, NamesEveryDoubleByteAnsiCodePage) {
-  // Every ANSI code page Windows has.
-  const UINT kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
-                                 1252, 1253, 1254, 1255, 1256, 1257, 1258};
-  std::set<UINT> doubleByte;
-  for (const UINT codePage : kAnsiCodePages) {
-    CPINFO info{};
-    ASSERT_NE(GetCPInfo(codePage, &info), 0) << "no code page " << codePage;
-    if (info.MaxCharSize == 2) doubleByte.insert(codePage);
-  }
-  const std::vector<std::string> stated =
-      Matches(ReadManPage().Text(), R"(double-byte one \(([0-9, or]+)\))");
-  ASSERT_FALSE(stated.empty()) << "the manual names no double-byte code page";
-  for (const std::string& list : stated) {
-    SCOPED_TRACE(list);
-    std::set<UINT> named;
-    const std::regex number("[0-9]+");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), number);
-         it != std::sregex_iterator(); ++it) {
-      named.insert(static_cast<UINT>(std::stoul(it->str())));
-    }
-    EXPECT_EQ(named, doubleByte);
-  }
-}
-#endif
 
 TEST(ChangelogTest, StatesTheProgramsFacts) {
   const std::string text = ReadChangelog().Text();
@@ -124,13 +77,6 @@ TEST(ChangelogTest, StatesTheProgramsFacts) {
               std::to_string(kPlainPathLimit));
   ExpectEvery(text, R"(under the ([A-Za-z0-9.-]+) licence)", LicenceName());
   ExpectNameReadingsInOrder(text);
-#ifndef _WIN32
-  // 128 and the signal's number, as a shell reports a program it ended.
-  ExpectEvery(text, R"(\(([0-9]+) and [0-9]+ in a shell\))",
-              std::to_string(128 + SIGPIPE));
-  ExpectEvery(text, R"(\([0-9]+ and ([0-9]+) in a shell\))",
-              std::to_string(128 + SIGXFSZ));
-#endif
 }
 
 TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
@@ -152,12 +98,6 @@ TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
     listed.insert(it->str());
   }
   EXPECT_EQ(listed, decks);
-#ifdef _WIN32
-  // The zip's name is the one this build makes.
-  ExpectEvery(text, R"((quorvane-@VERSION@-[A-Za-z0-9_]+\.zip))",
-              std::regex_replace(TreePath("package").filename().string(),
-                                 std::regex(QUORVANE_VERSION), "@VERSION@"));
-#endif
 }
 
 // The notice that goes into the static tarball; cmake/LIBRARIES.in fills in
@@ -168,33 +108,5 @@ TEST(LibrariesNoticeTest, StatesTheProgramsLicence) {
   ASSERT_FALSE(text.empty()) << "no cmake/LIBRARIES.in";
   ExpectEvery(text, R"(Its own licence, ([A-Za-z0-9.-]+)'s)", LicenceName());
 }
-
-#ifndef _WIN32
-// The packaging's debian/ folder: packaging/debian in the project's tree,
-// debian/ at the top where the .deb's build copies the sources.
-fs::path DebianFolder() {
-  const fs::path packaging = Source() / "packaging" / "debian";
-  return fs::is_directory(packaging) ? packaging : Source() / "debian";
-}
-
-// Returns the .deb's description as packaging/debian/control gives it, its
-// synopsis and its lines, or nothing.
-std::string DebianDescription() {
-  const std::vector<std::string> values =
-      Matches(ReadFile(DebianFolder() / "control"),
-              R"(\nDescription: ((?:[^\n]*)(?:\n [^\n]*)*))");
-  return values.empty() ? "" : values.front();
-}
-
-// The .deb's description, as apt show gives it.
-TEST(DebianDescriptionTest, StatesTheProgramsFacts) {
-  const std::string text = Flat(DebianDescription());
-  ASSERT_FALSE(text.empty()) << "no description in debian/control";
-  ExpectEvery(text, R"(below ([0-9]+) cards)",
-              std::to_string(CardList::kShortDeck));
-  ExpectEvery(text, R"(([A-Za-z]+) sample decks)",
-              NumberWord(SampleDecks().size(), true));
-}
-#endif
 
 }  // namespace

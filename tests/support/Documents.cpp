@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -122,6 +123,19 @@ std::vector<std::string> ManPage::Example(const std::string& heading) const {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::string Flat(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+std::set<std::string> SampleDecks() {
+  std::set<std::string> decks;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(TreePath("source") / "decks")) {
+    decks.insert(entry.path().filename().string());
+  }
+  return decks;
 }
 
 ManPage ReadManPage() {

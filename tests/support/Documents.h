@@ -1,7 +1,10 @@
 #ifndef QUORVANE_TESTS_DOCUMENTS_H_
 #define QUORVANE_TESTS_DOCUMENTS_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,12 @@
 // quotes dropped, special characters as themselves and every line break a
 // space, so that a fact reads alike however the page marks it up.
 std::string RoffToPlainText(const std::string& roff);
+
+// Returns text with every line break and run of spaces as one space.
+std::string Flat(const std::string& text);
+
+// Returns the names of the sample decks in the source folder's decks/.
+std::set<std::string> SampleDecks();
 
 // Returns the first group of every match of pattern in text.
 std::vector<std::string> Matches(const std::string& text,
@@ -52,6 +61,14 @@ struct ManPage {
 };
 
 ManPage ReadManPage();
+
+// The manual, read once for each test of its facts.
+class ManualTest : public testing::Test {
+ protected:
+  const ManPage manual_ = ReadManPage();
+  const std::string& page_ = manual_.source;
+  const std::string text_ = manual_.Text();
+};
 
 // CHANGELOG.md as written, and read as a reader sees it.
 struct Changelog {
