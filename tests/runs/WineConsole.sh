@@ -45,20 +45,24 @@ fail() {
 # console's first line, and the case's time limit (CTest's) is longer still.
 wait_limit=100
 
-# Waits up to wait_limit seconds, or until the program has ended, for a pane
-# line that is exactly $1.
-expect_line() {
+# Returns 0 once a pane line matches $2 whole, as grep's $1 (-F or -E) reads
+# it; 1 after wait_limit seconds, or once the program has ended without it.
+expect_pane_line() {
   local deadline=$((SECONDS + wait_limit))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if pane | grep -qxF -- "$1"; then return 0; fi
+    if pane | grep -qx "$1" -- "$2"; then return 0; fi
     if [ -e "$dir/status" ]; then
       sleep 0.5  # The console may still be drawing.
-      if pane | grep -qxF -- "$1"; then return 0; fi
+      if pane | grep -qx "$1" -- "$2"; then return 0; fi
       break
     fi
     sleep 0.1
   done
-  fail "never shown: '$1'"
+  return 1
+}
+# Waits for a pane line that is exactly $1.
+expect_line() {
+  expect_pane_line -F "$1" || fail "never shown: '$1'"
 }
 # Waits as expect_line does for the output that was redirected to out.txt to
 # hold $1.
@@ -73,19 +77,9 @@ expect_output() {
   done
   fail "never written: '$1'; out.txt holds: $(cat "$dir/out.txt" 2>/dev/null)"
 }
-# As expect_line, for a line that matches the extended regular expression $1.
+# Waits for a pane line that matches the extended regular expression $1.
 expect_line_matching() {
-  local deadline=$((SECONDS + wait_limit))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if pane | grep -qxE -- "$1"; then return 0; fi
-    if [ -e "$dir/status" ]; then
-      sleep 0.5
-      if pane | grep -qxE -- "$1"; then return 0; fi
-      break
-    fi
-    sleep 0.1
-  done
-  fail "never shown: a line matching '$1'"
+  expect_pane_line -E "$1" || fail "never shown: a line matching '$1'"
 }
 expect_no_line() {
   if pane | grep -qxF -- "$1"; then fail "shown: '$1'"; fi
