@@ -96,14 +96,10 @@ TEST(ChangelogTest, StatesTheShellsStatuses) {
               std::to_string(128 + SIGXFSZ));
 }
 
-// The packaging's debian/ folder: packaging/debian in the project's tree,
-// debian/ at the top where the .deb's build copies the sources.
-fs::path DebianFolder() {
-  const fs::path packaging = Source() / "packaging" / "debian";
-  return fs::is_directory(packaging) ? packaging : Source() / "debian";
-}
+// The packaging's debian/ folder, at the top of the sources.
+fs::path DebianFolder() { return Source() / "debian"; }
 
-// Returns the .deb's description as packaging/debian/control gives it, its
+// Returns the .deb's description as debian/control gives it, its
 // synopsis and its lines, or nothing.
 std::string DebianDescription() {
   const std::vector<std::string> values =

@@ -2,7 +2,7 @@
 # layout, every file and no other: on Unix the plain prefix layout the
 # tarball holds in its folder, the program, its gzipped section 6 man page,
 # the sample decks and the licence where GNUInstallDirs puts them (the
-# .deb's games layout is this with Debian's folders: packaging/debian/rules);
+# .deb's games layout is this with Debian's folders: debian/rules);
 # on Windows the flat folder the zip holds, the program at the top, the
 # decks in decks\, and README.txt, MANUAL.txt, CHANGELOG.txt and
 # LICENSE.txt. These are the packages' only lists: .ci/package checks that
@@ -82,16 +82,12 @@ endfunction()
 expect_installed("${PREFIX}" "${expected}")
 # The two layouts' files, from this tree's: the plain one's program and data
 # folders are GNU's (bin, share), the .deb's Debian's for games, as
-# packaging/debian/rules configures them (debian/ at the top where the
-# .deb's build copies the sources). The .deb's own build configures this
-# tree so.
+# debian/rules configures them. The .deb's own build configures this tree
+# so.
 set(plainExpected "")
 set(debExpected "")
 if(NOT WINDOWS)
-  set(debian "${SOURCE_DIR}/packaging/debian")
-  if(NOT IS_DIRECTORY "${debian}")
-    set(debian "${SOURCE_DIR}/debian")
-  endif()
+  set(debian "${SOURCE_DIR}/debian")
   file(READ "${debian}/rules" rules)
   if(NOT rules MATCHES "-DCMAKE_INSTALL_BINDIR=([^ \n]+)")
     message(FATAL_ERROR "${debian}/rules sets no CMAKE_INSTALL_BINDIR")
