@@ -134,7 +134,8 @@ format:
 gxx:
 	$(call leg,g++ build and every test; benchmarks smoke run)
 	cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-	  -DQUORVANE_TESTS=ON -DQUORVANE_BENCHMARKS=ON
+	  -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON \
+	  -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON
 	cmake --build build --parallel 4
 	ctest --test-dir build --output-on-failure --parallel 4 --no-tests=error
 	# groff is installed, so the install test must have rendered the man page.
@@ -274,7 +275,7 @@ static-amd64:
 	  exit 1
 	fi
 	cmake -S . -B "$$TMPDIR/dynamic" -DBUILD_TESTING=OFF \
-	  -DQUORVANE_BENCHMARKS=OFF >/dev/null
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 	cmake --build "$$TMPDIR/dynamic" --parallel 4 --target quorvane >/dev/null
 	bash .ci/older-debian build-release/quorvane-*-static.tar.gz \
 	  "$$TMPDIR/dynamic/quorvane"

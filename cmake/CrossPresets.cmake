@@ -91,7 +91,7 @@ file(WRITE ${OUTPUT} "{
       \"toolchainFile\": \"\${sourceDir}/cmake/linux-cross.cmake\",
       \"cacheVariables\": {
         \"CMAKE_BUILD_TYPE\": \"Release\",
-        \"QUORVANE_BENCHMARKS\": \"OFF\"
+        \"CMAKE_DISABLE_FIND_PACKAGE_benchmark\": \"ON\"
       }
     },${configure}
   ],
