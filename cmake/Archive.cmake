@@ -7,7 +7,8 @@
 # SOURCE_DATE_EPOCH (cmake/SourceDate.cmake), owner root, no field of the
 # machine that made it. CPack's archive writers follow the file system's
 # order, and before CMake 4.3 keep the maker's uid. Run with cmake -P; the
-# caller sets SOURCE_DIR, TREE and PACKAGE.
+# caller sets SOURCE_DIR, TREE, PACKAGE and, for a static tarball, whether
+# its notice names a maintainer (FOR_RELEASE).
 
 include("${SOURCE_DIR}/cmake/SourceDate.cmake")
 quorvane_set_source_date("${SOURCE_DIR}")
@@ -53,3 +54,7 @@ file(SHA256 "${PACKAGE}" sum)
 # sha256sum's own format, so that sha256sum -c reads it.
 file(WRITE "${PACKAGE}.sha256" "${sum}  ${name}\n")
 message(STATUS "${name}: SHA-256 ${sum}")
+if(DEFINED FOR_RELEASE AND NOT FOR_RELEASE)
+  message(WARNING "Not for release: QUORVANE_MAINTAINER is not set, so the "
+    "written offer in ${name} names no one to ask (\"Name <address>\")")
+endif()

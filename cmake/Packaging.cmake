@@ -1,9 +1,24 @@
 # Install layout for the target platform and its packages: the tarball of
 # the plain prefix layout that cmake --install makes, or the flat zip for
-# Windows (cmake --build <tree> --target package, cmake/Archive.cmake), and
-# the .deb in Debian's games layout, which debhelper makes (--target deb).
-# Every package holds the program stripped, has its SHA-256 beside it, and
-# is the same byte for byte from one commit (see cmake/SourceDate.cmake).
+# Windows (cmake --build <tree> --target package, cmake/Archive.cmake); the
+# source release (--target dist) and Debian's source package of it
+# (--target source-package), from which sbuild makes the .debs in Debian's
+# games layout (debian/rules). Every package holds the program stripped,
+# has its SHA-256 beside it, and is the same byte for byte from one commit
+# (see cmake/SourceDate.cmake).
+
+# The maintainer of record, "Name <address>" as Debian's Maintainer field
+# has it: the static notices' written offer names them, and the source
+# package's control, changelog and copyright. Without one, the packages
+# that would name them say, on their last lines, that they are not for
+# release.
+set(QUORVANE_MAINTAINER "$ENV{QUORVANE_MAINTAINER}" CACHE STRING
+  "The maintainer of record of the packages made here: Name <address>")
+if(QUORVANE_MAINTAINER AND
+    NOT QUORVANE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<> ]+@[^<> ]+>$")
+  message(FATAL_ERROR "QUORVANE_MAINTAINER is \"${QUORVANE_MAINTAINER}\"; "
+    "Debian's Maintainer form is \"Name <address>\"")
+endif()
 
 set(QUORVANE_DECK_FILES decks/mishra.txt decks/short.txt decks/urza.txt)
 
@@ -120,13 +135,11 @@ else()
         endif()
       endif()
     endforeach()
-    # The notice's offer names whom to ask, the .deb's maintainer.
-    set(control ${PROJECT_SOURCE_DIR}/packaging/debian/control)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${control})
-    file(STRINGS ${control} QUORVANE_MAINTAINER REGEX "^Maintainer: "
-      LIMIT_COUNT 1)
-    string(REPLACE "Maintainer: " "" QUORVANE_MAINTAINER
-      "${QUORVANE_MAINTAINER}")
+    # The offer names whom to ask: the maintainer of record, or debian/'s
+    # placeholder in a tarball that is not for release.
+    if(NOT QUORVANE_MAINTAINER)
+      set(QUORVANE_MAINTAINER "Quorvane maintainers <quorvane@example.invalid>")
+    endif()
     set(QUORVANE_RELINK_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
     # The notice's relink command names the compiler by the target's triple,
     # which a native build's plain c++ is too, and its Debian package.
@@ -157,7 +170,7 @@ else()
   endfunction()
 
   # The plain layout under any prefix, the tarball's; the .deb's is the
-  # same with Debian's games folders (packaging/debian/rules).
+  # same with Debian's games folders (debian/rules).
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorvane.6.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${QUORVANE_DECK_FILES}
@@ -165,14 +178,8 @@ else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(QUORVANE_PACKAGE_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-  # The .deb: the deb target runs debhelper on packaging/debian
-  # (cmake/Deb.cmake). A cross build's is for the compiler's target, by
-  # dpkg's name for it (arm64 for aarch64-linux-gnu); its Depends, like a
-  # native one's, comes from dpkg-shlibdeps, which finds the target's
-  # libraries only as Debian's own packages of that architecture install
-  # them (libc6:arm64 and so on), not in the cross compiler's tree.
-  set(QUORVANE_DEB_ARCH "")
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
       OUTPUT_VARIABLE QUORVANE_TRIPLE OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
@@ -180,42 +187,16 @@ else()
     execute_process(
       COMMAND ${QUORVANE_DPKG_ARCHITECTURE} --host-type ${QUORVANE_TRIPLE}
               --query DEB_HOST_ARCH
-      OUTPUT_VARIABLE QUORVANE_DEB_ARCH
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    # "arm" is every 32-bit ARM: the tarball is named by its ABI too.
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" AND NOT QUORVANE_STATIC)
-      set(QUORVANE_PACKAGE_NAME Linux-${QUORVANE_DEB_ARCH})
+      OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+      COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT QUORVANE_STATIC)
+      set(QUORVANE_PACKAGE_NAME Linux-${arch})
     endif()
   endif()
-  # The tarball of a static tree serves every Linux of its processor; its
-  # .deb is dynamic all the same, as Debian expects: debhelper builds it in
-  # a tree of its own.
+  # The tarball of a static tree serves every Linux of its processor.
   if(QUORVANE_STATIC)
     quorvane_static_notices()
     set(QUORVANE_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME}-static)
-  endif()
-  # Debian's armhf is ARMv7, Raspberry Pi OS's ARMv6 under the same name: a
-  # dynamic armhf .deb would install on a Raspberry Pi Zero or 1 and die
-  # there. So the one 32-bit ARM .deb is the static armel tree's, for armhf,
-  # holding the static ARMv6 program (packaging/debian/rules' profile
-  # pkg.quorvane.armv6), which runs on both; the dynamic trees make none.
-  set(QUORVANE_DEB_PROFILES "")
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
-    if(QUORVANE_STATIC AND QUORVANE_DEB_ARCH STREQUAL "armel")
-      set(QUORVANE_DEB_ARCH armhf)
-      set(QUORVANE_DEB_PROFILES pkg.quorvane.armv6)
-    else()
-      set(QUORVANE_DEB_ARCH "")
-    endif()
-  endif()
-  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "arm" OR QUORVANE_DEB_ARCH)
-    add_custom_target(deb
-      COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-        -D DEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/deb-source
-        -D VERSION=${PROJECT_VERSION} -D ARCH=${QUORVANE_DEB_ARCH}
-        -D PROFILES=${QUORVANE_DEB_PROFILES}
-        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Deb.cmake
-      VERBATIM)
   endif()
 endif()
 
@@ -228,10 +209,20 @@ endif()
 # as trees that CPack made these packages in before do.
 file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/CPackConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/CPackSourceConfig.cmake)
+# A static tarball's notice names the maintainer.
+set(QUORVANE_FOR_RELEASE "")
+if(QUORVANE_STATIC)
+  if(QUORVANE_MAINTAINER)
+    set(QUORVANE_FOR_RELEASE -D FOR_RELEASE=ON)
+  else()
+    set(QUORVANE_FOR_RELEASE -D FOR_RELEASE=OFF)
+  endif()
+endif()
 add_custom_target(package
   COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
     -D TREE=${CMAKE_CURRENT_BINARY_DIR}
     -D PACKAGE=${CMAKE_CURRENT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-${QUORVANE_PACKAGE_NAME}
+    ${QUORVANE_FOR_RELEASE}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Archive.cmake
   VERBATIM)
 # What the install rules install.
@@ -251,4 +242,14 @@ if(NOT WIN32)
       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Dist.cmake
     BYPRODUCTS ${QUORVANE_DIST} ${QUORVANE_DIST}.sha256
     VERBATIM)
+  # Debian's source package of that release, from which sbuild builds every
+  # architecture's .deb: cmake/SourcePackage.cmake.
+  add_custom_target(source-package
+    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+      -D DIST=${QUORVANE_DIST} -D VERSION=${PROJECT_VERSION}
+      -D DIR=${CMAKE_CURRENT_BINARY_DIR}/source-package
+      -D MAINTAINER=${QUORVANE_MAINTAINER}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/SourcePackage.cmake
+    VERBATIM)
+  add_dependencies(source-package dist)
 endif()

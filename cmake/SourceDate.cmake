@@ -1,8 +1,8 @@
-# The one date every package carries, so that one commit makes the same
-# bytes anywhere: tar, zip and dpkg take SOURCE_DATE_EPOCH, but nothing
-# sets it from the sources. Included when the packages are made, by the
-# package target (cmake/Archive.cmake) and the deb target (cmake/Deb.cmake);
-# dist takes what it needs (cmake/Dist.cmake).
+# The one date the tarballs and the zip carry, so that one commit makes the
+# same bytes anywhere: tar and zip take SOURCE_DATE_EPOCH, but nothing sets
+# it from the sources. Included by the package target (cmake/Archive.cmake);
+# dist takes what it needs (cmake/Dist.cmake). The .deb's is dpkg's own,
+# debian/changelog's entry.
 
 # Sets <result> to git's command line for the repository whose top folder is
 # <source_dir>, or to nothing when <source_dir> is no such top: never a
@@ -57,7 +57,8 @@ endfunction()
 # - the commit time (%ct, the time git archive gives every entry of the
 #   release; never the author time) of the last commit of the git
 #   repository whose top folder is <source_dir>, even one another user owns.
-# With neither, it stays unset and says so: the packages take today's date.
+# With neither, it stops: a package of no known date would be dated 1901 by
+# tar, and another of the same sources would differ from it.
 function(quorvane_set_source_date source_dir)
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     return()
@@ -74,8 +75,9 @@ function(quorvane_set_source_date source_dir)
   if(time MATCHES "^[0-9]+$")
     set(ENV{SOURCE_DATE_EPOCH} "${time}")
   else()
-    message(WARNING "Packages dated now: no SOURCE_DATE_EPOCH is set, "
-      "${source_dir} is not the top of a git clone and holds no date that "
-      "a source release records (cmake/source-date).")
+    message(FATAL_ERROR "No date for the packages: ${source_dir} is neither "
+      "the top of a git clone nor a source release (whose cmake/source-date "
+      "records its date), and SOURCE_DATE_EPOCH is not set. Build from a "
+      "clone or the release, or set SOURCE_DATE_EPOCH (seconds since 1970).")
   endif()
 endfunction()
