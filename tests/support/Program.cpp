@@ -21,6 +21,11 @@ std::string ReadFile(const fs::path& path) {
 }
 
 fs::path TreePath(const std::string& key) {
+  // A package's own checks play its installed program through the runs.
+  if (const char* other = std::getenv("QUORVANE_TEST_PROGRAM");
+      key == "program" && other != nullptr && *other != '\0') {
+    return fs::u8path(other);
+  }
   static const std::map<std::string, std::string> paths = [] {
     const char* list = std::getenv("QUORVANE_TEST_PATHS");
     if (list == nullptr) {

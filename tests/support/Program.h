@@ -19,12 +19,12 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // Returns the tree's file that key names in the list CMake writes for the
 // tests, which QUORVANE_TEST_PATHS names in their environment: "program"
-// (the built program), "source" (the source folder), "package" (the
-// tarball or zip that the package target makes), "stepping_clock" (the
-// wall-clock shim) or "silent_write" (the shim whose writes to standard output
-// take nothing); a shim's is empty where the tree has none. Throws when the
-// list cannot be read or lacks key, as under a test program started by hand
-// without QUORVANE_TEST_PATHS.
+// (the built program, or the one QUORVANE_TEST_PROGRAM names), "source" (the
+// source folder), "package" (the tarball or zip that the package target makes),
+// "stepping_clock" (the wall-clock shim) or "silent_write" (the shim whose
+// writes to standard output take nothing); a shim's is empty where the tree has
+// none. Throws when the list cannot be read or lacks key, as under a test
+// program started by hand without QUORVANE_TEST_PATHS.
 std::filesystem::path TreePath(const std::string& key);
 
 // Returns the file at path as the program wrote it to standard output, with
