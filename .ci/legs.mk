@@ -16,13 +16,11 @@ $(shell mkdir -p $(ci))
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
-# The cross trees that make a .deb besides their static tarball (arm64's
-# leg is below), and those that make only the tarball (armel's below, which
-# also makes the armhf .deb; armhf's tree is dynamic and makes neither). bookworm has no riscv64, and
-# its security archive lags for s390x, whose libc6 then cannot stand beside
-# this machine's, as dpkg-shlibdeps needs.
-debs := i386 ppc64el
-static := $(addprefix static-,$(filter-out arm64 $(debs) armhf armel,$(processors)))
+# Every processor's .deb, by Debian's name (amd64 is this machine's), and
+# the static tarballs: every processor's but armhf's, which the static armel
+# program serves.
+debs := amd64 arm64 armhf i386 ppc64el s390x
+static := $(addprefix static-,$(filter-out armhf,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
@@ -31,8 +29,8 @@ scripts := reproducible fresh-debian cmake4
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
-  packages packages-arm64 $(addprefix packages-,$(debs)) packages-armhf \
-  static-amd64 $(static) libcxx fuzz $(cross) debug
+  source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static) \
+  libcxx fuzz $(cross) debug
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
@@ -59,10 +57,6 @@ apt_get := apt-get -o DPkg::Lock::Timeout=600 \
 install:
 	$(call leg,what CI needs on a new Debian machine)
 	export DEBIAN_FRONTEND=noninteractive
-	# dpkg-shlibdeps computes each cross .deb's Depends from Debian's own
-	# libraries of its architecture, and apt installs the .deb with them:
-	# those as foreign architectures of this machine.
-	for arch in arm64 armhf i386 ppc64el; do dpkg --add-architecture $$arch; done
 	$(apt_get) update
 	$(apt_get) install -y --no-install-recommends g++ cmake make \
 	  libgtest-dev libbenchmark-dev groff-base clang libclang-rt-14-dev \
@@ -71,10 +65,8 @@ install:
 	  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
 	  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi \
 	  g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu qemu-user-static \
-	  dpkg-dev debhelper zip ccache debootstrap \
-	  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libc6:armhf \
-	  libc6:i386 libstdc++6:i386 libgcc-s1:i386 \
-	  libc6:ppc64el libstdc++6:ppc64el libgcc-s1:ppc64el
+	  dpkg-dev debhelper zip unzip ccache debootstrap mmdebstrap sbuild \
+	  schroot piuparts autopkgtest lintian devscripts blhc mandoc file
 
 # Configure finds no emulator where PATH holds only the cross compiler and
 # the tools configure needs: it must stop, naming what it looked for, and
@@ -226,28 +218,43 @@ windows:
 	  exit 1
 	fi
 
-# The package checks, as soon as their trees are built. Each installs the
-# .deb in a Debian root of its own, so they run side by side.
+# The tarball and the zip, as soon as their trees are built.
 packages: gxx windows
-	$(call leg,the .deb and the zip: lintian; hardening; checksums; the .deb installed and removed; the zip under Wine)
+	$(call leg,the tarball and the zip: their files; checksums; the zip under Wine)
 	$(wine)
 	bash .ci/package build build-windows
 
-# A tree's two package checks take turns: each makes the tree's packages
-# afresh. The static tarball's game also runs as the oldest 64-bit
-# Raspberry Pi's core (Pi 3).
-packages-arm64: arm64
-	$(call leg,the arm64 static tarball and .deb: licences; relinked; played as Cortex-A53 and the newest core; lintian; hardening; checksums; installed with apt; run under qemu and removed)
-	bash .ci/package-static build-arm64 cortex-a53 max
-	bash .ci/package build-arm64
+# Debian's source package of the source release, with CI's maintainer of
+# record (.ci/run); every .deb leg builds from it.
+source-package:
+	$(call leg,the source release and its Debian source package; lintian -I -E --pedantic)
+	cmake -S . -B build-source -DBUILD_TESTING=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+	  "-DQUORVANE_MAINTAINER=$${QUORVANE_MAINTAINER:?}"
+	cmake --build build-source --target source-package
+	lintian -I -E --pedantic --fail-on none --show-overrides \
+	  build-source/source-package/quorvane_*.dsc | tee "$$TMPDIR/lintian"
+	if grep -E '^(E|W): |(unused|mismatched)-override' "$$TMPDIR/lintian"; then
+	  echo "lintian found errors, warnings or unused overrides" >&2
+	  exit 1
+	fi
 
-# The Raspberry Pi downloads: every 32-bit ARM from ARMv6 (Raspberry Pi
-# Zero and 1) to ARMv7 (Raspberry Pi 2), the tarball and the armhf .deb
-# that holds the same static ARMv6 program.
-packages-armhf: armel
-	$(call leg,the 32-bit ARM static tarball and armhf .deb: licences; relinked; played as ARMv6 and ARMv7; lintian; installed with apt; run as ARMv6 and removed)
-	bash .ci/package-static build-armel arm1176 cortex-a7
-	bash .ci/package build-armel
+# Each .deb built by sbuild in a clean root and checked (.ci/package-deb);
+# another processor's played by the runs of its tree, once that tree's
+# own tests have passed.
+deb-amd64: source-package
+	$(call leg,sbuild in a clean root; lintian; blhc; hardening-check; its files; piuparts; autopkgtest)
+	bash .ci/package-deb build-source/source-package amd64 build-debs/amd64
+
+$(addprefix deb-,$(filter-out amd64,$(debs))): deb-%: source-package %
+	$(call leg,sbuild --host $* in a clean root; lintian; blhc; hardening-check; its files; installed with apt in a clean root; played by the runs of build-$*; purged)
+	bash .ci/package-deb build-source/source-package $* build-debs/$* build-$*
+
+# The oldest 64-bit Raspberry Pi's core (Pi 3) and the newest, and the
+# 32-bit ARM from ARMv6 (Raspberry Pi Zero and 1) to ARMv7 (Raspberry Pi
+# 2): the CPUs the static tarballs are played as, besides qemu's default.
+cpus_arm64 := cortex-a53 max
+cpus_armel := arm1176 cortex-a7
 
 # The x86_64 download: the release preset's static tree, its every test run
 # on the static program (no cross tree serves it), then played on Debian 11
@@ -280,23 +287,21 @@ static-amd64:
 	bash .ci/older-debian build-release/quorvane-*-static.tar.gz \
 	  "$$TMPDIR/dynamic/quorvane"
 
-$(addprefix packages-,$(debs)): packages-%: %
-	$(call leg,the $* static tarball and .deb: licences; relinked; played; lintian; hardening; checksums; installed with apt; run and removed)
-	bash .ci/package-static build-$*
-	bash .ci/package build-$*
-
 # The other processors' static tarballs, from their cross trees.
 $(static): static-%: %
-	$(call leg,the $* static tarball: licences; relinked; the sample decks played)
-	bash .ci/package-static build-$*
+	$(call leg,the $* static tarball: licences; relinked; the sample decks played$(if $(cpus_$*), as $(cpus_$*)))
+	bash .ci/package-static build-$* $(cpus_$*)
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
 # what it checks. reproducible: two builds from nothing each, so no compiler
 # cache; fresh-debian: README's three lines on a system that holds nothing
-# else; cmake4: the packages as CMake 4 in sid makes them.
+# else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
+# source package.
+cmake4: source-package
+args_cmake4 := build-source/source-package
 $(scripts):
 	$(call leg,.ci/$@)
-	bash .ci/$@
+	bash .ci/$@ $(args_$@)
 
 # Each leg that ran, in the order of `legs`, and those asked for (GOALS)
 # that did not: a leg they need failed, or CI was stopped.
