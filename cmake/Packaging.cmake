@@ -15,7 +15,7 @@
 set(QUORVANE_MAINTAINER "$ENV{QUORVANE_MAINTAINER}" CACHE STRING
   "The maintainer of record of the packages made here: Name <address>")
 if(QUORVANE_MAINTAINER AND
-    NOT QUORVANE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<> ]+@[^<> ]+>$")
+    NOT QUORVANE_MAINTAINER MATCHES "^[^<>,]*[^<>, ] <[^<>, ]+@[^<>, ]+>$")
   message(FATAL_ERROR "QUORVANE_MAINTAINER is \"${QUORVANE_MAINTAINER}\"; "
     "Debian's Maintainer form is \"Name <address>\"")
 endif()
