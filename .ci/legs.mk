@@ -30,7 +30,7 @@ scripts := reproducible fresh-debian cmake4
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
   source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static) \
-  libcxx fuzz $(cross) debug
+  libcxx fuzz $(cross) debug release
 .PHONY: all install list summary $(legs)
 all: $(legs)
 
@@ -111,9 +111,10 @@ format:
 	    "writes: run cmake -P cmake/CrossPresets.cmake" >&2
 	  exit 1
 	fi
-	# The builder's guide has a row for each leg; the cross legs share one.
+	# The builder's guide names each leg in its row's first cell; the cross
+	# legs share one.
 	for name in install $(filter-out $(processors),$(legs)); do
-	  if ! grep -q "^| \`$$name\` |" docs/building.md; then
+	  if ! grep -q "^| \([^|]*, \)\?\`$$name\`\(,\| |\)" docs/building.md; then
 	    echo "docs/building.md's table of legs lacks $$name" >&2
 	    exit 1
 	  fi
@@ -291,6 +292,36 @@ static-amd64:
 $(static): static-%: %
 	$(call leg,the $* static tarball: licences; relinked; the sample decks played$(if $(cpus_$*), as $(cpus_$*)))
 	bash .ci/package-static build-$* $(cpus_$*)
+
+# Every file of a release, made by the legs above, in release/ at the top
+# of the clone with one SHA256SUMS: the source release and its Debian
+# source package, each architecture's .deb and .buildinfo, each static
+# tarball with the exact source packages its notice names (each tree's
+# sources target), and the Windows zip. (.ci/run stops a release asked for
+# without the maintainer of record.)
+release_trees := build-release $(addprefix build-,$(filter-out armhf,$(processors)))
+release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static)
+	$(call leg,every file of the release in release/; SHA256SUMS)
+	rm -rf release
+	mkdir release
+	cp build-source/quorvane-*.tar.gz build-source/source-package/* release/
+	for arch in $(debs); do
+	  cp build-debs/$$arch/quorvane_*_$$arch.{deb,buildinfo} release/
+	done
+	cp build-windows/quorvane-*-win64.zip release/
+	for tree in $(release_trees); do
+	  cp "$$tree"/quorvane-*-static.tar.gz release/
+	  cmake --build "$$tree" --target sources >/dev/null
+	  cp -n "$$tree"/sources/*.dsc "$$tree"/sources/*.tar.* release/
+	done
+	(
+	  cd release
+	  # The orig tarball is the source release, byte for byte.
+	  cmp quorvane-*[0-9].tar.gz quorvane_*.orig.tar.gz
+	  for file in *; do sha256sum "$$file" >"$$file.sha256"; done
+	  sha256sum -- $$(ls | grep -v '\.sha256$$') >SHA256SUMS
+	  cat SHA256SUMS
+	)
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
 # what it checks. reproducible: two builds from nothing each, so no compiler

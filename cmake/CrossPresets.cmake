@@ -10,8 +10,9 @@
 #
 # A line may add cache settings after the triple. The static trees make
 # their processor's tarball, which runs on any Linux of it, and their tests
-# run that program; their .deb is debhelper's own dynamic build. armhf's
-# stays dynamic: the static armel program serves every 32-bit ARM.
+# run that program; no tree makes a .deb (sbuild does, .ci/package-deb),
+# but each tree's runs play its processor's. armhf's stays dynamic: the
+# static armel program serves every 32-bit ARM.
 set(processors [[
 aarch64-linux-gnu QUORVANE_STATIC=ON
 s390x-linux-gnu QUORVANE_STATIC=ON
