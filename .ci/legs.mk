@@ -104,7 +104,7 @@ format:
 	  -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 	  xargs -0 clang-format-14 --dry-run --Werror
 	presets=$$(mktemp)
-	cleanup() { rm -f "$$presets"; }
+	cleanup() { rm -f "$$presets" "$$presets.named"; }
 	cmake -D OUTPUT="$$presets" -P cmake/CrossPresets.cmake
 	if ! cmp cmake/CrossPresets.json "$$presets"; then
 	  echo "cmake/CrossPresets.json is not what cmake/CrossPresets.cmake" \
@@ -119,6 +119,15 @@ format:
 	    exit 1
 	  fi
 	done
+	# and names no leg that is not one.
+	sed -n '/^| leg | checks |$$/,/^$$/s/^| \([^|]*\) |.*/\1/p' docs/building.md |
+	  { grep -o '`[^`]*`' || true; } | tr -d '`' >"$$presets.named"
+	while read -r name; do
+	  if [[ " install $(legs) " != *" $$name "* ]]; then
+	    echo "docs/building.md's table of legs names $$name, no leg" >&2
+	    exit 1
+	  fi
+	done <"$$presets.named"
 
 # The README's test command, one step a line, with CI's strictness in its
 # configure: warnings as errors, and the tests and benchmarks asked for, so
