@@ -35,7 +35,8 @@ endfunction()
 # the changelog without the parts between the lines
 # "<!-- Not in the Windows zip -->" and "<!-- End -->", matter for builders
 # and packagers or for Unix alone; and CHANGELOG_NOT_IN_ZIP, the first line of
-# each such part, without its list mark. Fails when it has no release or marks nothing.
+# each such part, without its list mark. Fails when it has no release or
+# marks nothing.
 function(quorvane_read_changelog file)
   file(READ "${file}" text)
   if(NOT text MATCHES "\n## ([^\n]*)\n")
