@@ -34,8 +34,9 @@ endfunction()
 # CHANGELOG_RELEASE, the heading of its latest release; CHANGELOG_FOR_ZIP,
 # the changelog without the parts between the lines
 # "<!-- Not in the Windows zip -->" and "<!-- End -->", matter for builders
-# and packagers; and CHANGELOG_NOT_IN_ZIP, the first line of each such part,
-# without its list mark. Fails when it has no release or marks nothing.
+# and packagers or for Unix alone; and CHANGELOG_NOT_IN_ZIP, the first line of
+# each such part, without its list mark. Fails when it has no release or
+# marks nothing.
 function(quorvane_read_changelog file)
   file(READ "${file}" text)
   if(NOT text MATCHES "\n## ([^\n]*)\n")

@@ -2,18 +2,25 @@
 # text for Notepad: README.txt, cmake/README.txt.in, a Windows player's own
 # short text; MANUAL.txt, the man page's Windows rendering (-rwindows=1: the
 # Windows program's files, prompt and exit statuses, no Linux matter) as groff
-# renders it for a terminal, neither hyphenated nor justified; CHANGELOG.txt, CHANGELOG.md without its
-# Markdown marks and without the parts it marks as not for the zip. Each
-# gets CR-LF line ends, which Notepad before Windows 10 needs to show lines,
-# and a UTF-8 byte order mark, without which it takes UTF-8 for the ANSI
-# code page. Run with cmake -P; the caller passes SOURCE_DIR, VERSION and
-# GROFF.
+# renders it for a terminal, neither hyphenated nor justified, and without the
+# header and footer lines that name the man page; CHANGELOG.txt, CHANGELOG.md
+# without its Markdown marks and without the parts it marks as not for the
+# zip. Each gets CR-LF line ends, which Notepad before Windows 10 needs to
+# show lines; a text that holds more than ASCII also gets a UTF-8 byte order
+# mark, without which Notepad before Windows 10 version 1903 takes UTF-8 for
+# the ANSI code page, while an ASCII one gets none, which cmd's "type" would
+# show as three characters. Run with cmake -P; the caller passes SOURCE_DIR,
+# VERSION and GROFF.
 
 include("${SOURCE_DIR}/cmake/Documents.cmake")
 
 function(write_windows_text name text)
   string(REPLACE "\n" "\r\n" text "${text}")
-  string(ASCII 239 187 191 bom)
+  set(bom "")
+  # Any byte outside printable ASCII and the line ends: a UTF-8 character's.
+  if(text MATCHES "[^\t\r\n -~]")
+    string(ASCII 239 187 191 bom)
+  endif()
   file(WRITE "${name}" "${bom}${text}")
 endfunction()
 
@@ -42,6 +49,22 @@ file(WRITE MANUAL.roff "${page}")
 quorvane_render_man_page("${GROFF}" MANUAL.roff manual warnings
   -P-cbu -rHY=0 -dAD=l -rwindows=1)
 file(REMOVE MANUAL.roff)
+# The first and last lines name the page as man does, "QUORVANE(6)", with
+# its section's name, version and date: a man page's frame, which a text
+# file has no use for.
+if(NOT page MATCHES "\n[.]TH ([^ \n]+) ([^ \n]+) ")
+  message(FATAL_ERROR "the man page has no .TH line")
+endif()
+string(REPLACE "(" "[(]" title "${CMAKE_MATCH_1}(${CMAKE_MATCH_2})")
+string(REPLACE ")" "[)]" title "${title}")
+string(REGEX REPLACE "^[^\n]*${title}[^\n]*\n\n*" "" framed "${manual}")
+string(REGEX REPLACE "\n\n*[^\n]*${title}[^\n]*\n*$" "\n" framed
+  "${framed}")
+if(framed STREQUAL manual OR framed MATCHES "${title}")
+  message(FATAL_ERROR "groff rendered the man page's header or footer "
+    "otherwise than as a line naming ${title}")
+endif()
+set(manual "${framed}")
 string(REPLACE "‐" "-" manual "${manual}")
 string(REPLACE "−" "-" manual "${manual}")
 string(ASCII 8 backspace)

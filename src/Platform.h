@@ -6,15 +6,17 @@
 #include <string>
 
 // What the program needs of its platform: the standard streams, deck files,
-// the ANSI code page's lead bytes, the pause and the console window. Each
-// platform has a source unit of its own behind this header.
+// the ANSI code page's lead bytes, quoted names, the pause and the console
+// window. Each platform has a source unit of its own behind this header.
 
 // Puts the platform's buffers behind std::cin and std::cout for the run.
 // Reads and writes wait where a descriptor has been left non-blocking, and
 // only the end of input or a read error ends std::cin; InputError() tells
 // which. Once a write to standard output fails, std::cout fails for good and
 // OutputError() tells why. A console is read and written as its characters
-// where the platform's console needs it. Call once, first thing in main.
+// where the platform's console needs it, and a terminal or console is read
+// as typed; other input is read as InputDecoder (DriverInput.h) hands it on,
+// a names file saved as UTF-16 as its UTF-8. Call once, first thing in main.
 void SetUpStandardStreams();
 
 // Returns why standard output failed, in the system's words ("No space left
@@ -38,6 +40,12 @@ void HoldWindowForReading();
 // Blocks the calling thread for duration, on the monotonic clock, however
 // often a signal interrupts it; the shuffle's pause.
 void SleepFor(std::chrono::milliseconds duration);
+
+// Returns true where a deck name in double quotes is the text between them,
+// as ReadFileName (DriverInput.h) reads it: on Windows, whose file names hold
+// no quote, and where Explorer's "Copy as path" and a file dropped onto the
+// console give a name so. Elsewhere a quote is part of a name.
+bool QuotesEncloseNames();
 
 // Returns true when byte starts a two-byte character in the ANSI code page,
 // as in 932, 936, 949 and 950; a platform without code pages has none.

@@ -1,7 +1,7 @@
 // The POSIX platform: the standard descriptors behind std::cin and std::cout,
 // waited on where another program left them non-blocking and retried where a
 // signal interrupts them, decks that are not the program's own output, and a
-// pause timed on the monotonic clock.
+// pause timed on the monotonic clock. A quote is part of a file name here.
 
 #include "Platform.h"
 
@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "ByteStreams.h"
+#include "DriverInput.h"
 #include "PlatformShared.h"
 
 namespace {
@@ -51,10 +52,20 @@ std::ptrdiff_t WriteStandardOutput(const char* bytes, std::size_t size) {
   return written;
 }
 
+// Returns standard input as the driver reads it: a terminal as typed, as a
+// Windows console is, and anything else through decoder.
+ByteSource StandardInput(InputDecoder& decoder) {
+  if (isatty(STDIN_FILENO) != 0) return ReadStandardInput;
+  return [&decoder](char* buffer, std::size_t size) {
+    return decoder.Read(buffer, size);
+  };
+}
+
 // The buffers of the run, swapped in for the streams' own.
 class StandardStreams {
  private:
-  SourceBuffer input_{ReadStandardInput};
+  InputDecoder decoder_{ReadStandardInput, nullptr};
+  SourceBuffer input_{StandardInput(decoder_)};
   SinkBuffer output_{WriteStandardOutput};
   StreamSwap swap_{&input_, &output_};  // Last: undone before the buffers go.
 };
@@ -75,6 +86,8 @@ void WriteErrorLine(const std::string& line) {
 }
 
 void HoldWindowForReading() {}
+
+bool QuotesEncloseNames() { return false; }
 
 // Text here is bytes in no code page: every byte is a character's own.
 bool IsAnsiLeadByte(unsigned char /*byte*/) { return false; }

@@ -1,6 +1,6 @@
 // The Windows platform: the console's UTF-16 interface behind std::cin and
-// std::cout, file names in any language, a pause that keeps its length, and a
-// window that stays until its last message is read.
+// std::cout, file names in any language and in quotes, a pause that keeps its
+// length, and a window that stays until its last message is read.
 
 #include "Platform.h"
 
@@ -26,6 +26,7 @@
 #include "ByteStreams.h"
 #include "ConsoleTextWindows.h"
 #include "DeckNameWindows.h"
+#include "DriverInput.h"
 #include "PlatformShared.h"
 
 namespace {
@@ -199,7 +200,10 @@ std::string CallError() {
 
 // Reads redirected standard input through the C library, in the text mode
 // std::cin had: CR-LF reads as a line feed, Ctrl-Z ends a file. A broken pipe
-// is the end of input, as the C library has it.
+// is the end of input, as the C library has it. Input saved as UTF-16 is read
+// in binary mode from its mark on (ReadInBinary): its units' bytes include
+// 0x0D, 0x0A and 0x1A, which text mode would change (U+041A, Cyrillic Ka, is
+// 1A 04 and would end the input).
 std::ptrdiff_t ReadRedirectedInput(char* buffer, std::size_t size) {
   _doserrno = 0;
   const int got = _read(
@@ -207,6 +211,8 @@ std::ptrdiff_t ReadRedirectedInput(char* buffer, std::size_t size) {
   if (got < 0) SetInputError(CallError());
   return got;
 }
+
+void ReadInBinary() { _setmode(0, _O_BINARY); }
 
 // Writes standard output through the C library, whose text mode writes each
 // line feed as CR-LF, and which tells a full disk from a written line.
@@ -238,7 +244,9 @@ class ConsoleStreams {
 
   std::unique_ptr<ConsoleInputBuffer> input;    // Null when redirected.
   std::unique_ptr<ConsoleOutputBuffer> output;  // Null when redirected.
-  // Redirected input and output, in text mode as the C library has them.
+  // Redirected input and output, in text mode as the C library has them;
+  // the input as the driver reads it, through its decoder.
+  std::unique_ptr<InputDecoder> inputDecoder;
   std::unique_ptr<SourceBuffer> redirectedInput;
   std::unique_ptr<SinkBuffer> redirectedOutput;
 
@@ -257,7 +265,12 @@ ConsoleStreams::ConsoleStreams() {
   if (IsConsoleInput(in)) {
     input = std::make_unique<ConsoleInputBuffer>(in);
   } else {
-    redirectedInput = std::make_unique<SourceBuffer>(ReadRedirectedInput);
+    inputDecoder =
+        std::make_unique<InputDecoder>(ReadRedirectedInput, ReadInBinary);
+    redirectedInput = std::make_unique<SourceBuffer>(
+        [decoder = inputDecoder.get()](char* buffer, std::size_t size) {
+          return decoder->Read(buffer, size);
+        });
   }
   swap_.emplace(
       input ? static_cast<std::streambuf*>(input.get()) : redirectedInput.get(),
@@ -293,6 +306,8 @@ void HoldWindowForReading() {
        ch = streams.input->sbumpc()) {
   }
 }
+
+bool QuotesEncloseNames() { return true; }
 
 // Not "byte": the Windows headers declare a type of that name.
 bool IsAnsiLeadByte(unsigned char value) {

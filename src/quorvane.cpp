@@ -21,8 +21,8 @@ bool AskForDeck(const char* prompt, CardList& deck) {
   if (!std::cout) return false;
   std::string fileName;
   // The first player's name is the first thing read.
-  const bool nameFits =
-      ReadFileName(*std::cin.rdbuf(), fileName, deck.player == 0);
+  const bool nameFits = ReadFileName(*std::cin.rdbuf(), fileName,
+                                     deck.player == 0, QuotesEncloseNames());
   if (!nameFits || deck.ReadRawDeck(fileName) != 0) {
     std::cout << "  --Deck not found" << std::endl;
     if (std::cout) HoldWindowForReading();

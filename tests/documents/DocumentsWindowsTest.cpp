@@ -1,10 +1,13 @@
 // The facts the shipped texts state of Windows alone, against Windows' own:
-// the status of a Ctrl-C, the double-byte code pages and the zip's name.
+// the status of a Ctrl-C, the double-byte code pages, the zip's name and the
+// example of a name in quotes.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -12,6 +15,9 @@
 
 #include "Documents.h"
 #include "Program.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,6 +67,43 @@ TEST(WindowsReadmeTest, NamesTheZipThisBuildMakes) {
   ExpectEvery(text, R"((quorvane-@VERSION@-[A-Za-z0-9_]+\.zip))",
               std::regex_replace(TreePath("package").filename().string(),
                                  std::regex(QUORVANE_VERSION), "@VERSION@"));
+}
+
+// Each text's example of a name in double quotes, "A\B C" opens B C in the
+// folder A, holds: typed with its quotes, the name opens that deck.
+TEST(QuotedNameExampleTest, EachTextsExampleOpensTheDeckItNames) {
+  const fs::path source = TreePath("source");
+  const struct {
+    const char* name;
+    std::string text;
+  } kTexts[] = {
+      {"README.md", Flat(ReadFile(source / "README.md"))},
+      {"README.txt", Flat(ReadFile(source / "cmake" / "README.txt.in"))},
+      {"the manual", ReadManPage().Text()},
+      {"CHANGELOG.md", ReadChangelog().Text()},
+  };
+  // Code spans' backquotes around each part, in the Markdown texts; the
+  // manual's plain text has a space before a stop that follows a font.
+  const std::regex example(
+      R"lit("([^"]+)"`? opens `?([^`]+?)`? in the folder `?([^`.,]+?)`? ?[.,])lit");
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text.text, found, example))
+        << "no example of a name in quotes";
+    const std::string quoted = found[1];
+    SCOPED_TRACE(quoted);
+    EXPECT_NE(quoted.find(' '), std::string::npos) << "no space to quote";
+    TempDir dir;
+    dir.Write(found[3].str() + "/" + found[2].str(), "Cinder Hound\r\n");
+    Program program(dir.path());
+    program.Send("\"" + quoted + "\"\r\n");
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(std::chrono::milliseconds(30000)), 0);
+    EXPECT_NE(program.Output().find("Mishra's deck: Cinder Hound\n"),
+              std::string::npos)
+        << program.Output();
+  }
 }
 
 }  // namespace

@@ -167,17 +167,30 @@ endforeach()
 
 if(WINDOWS)
   expect_crlf_copy("${PREFIX}/LICENSE.txt" "${SOURCE_DIR}/LICENSE")
-  # The texts made for the zip: CR-LF on every line and, as they hold more
-  # than ASCII, a UTF-8 byte order mark, without which older Notepads take
-  # them for the ANSI code page.
+  # The texts made for the zip: CR-LF on every line, and a UTF-8 byte order
+  # mark on each that holds more than ASCII, without which Notepad before
+  # Windows 10 version 1903 takes it for the ANSI code page; none on an
+  # ASCII one, which cmd's "type" would show as three characters.
   string(ASCII 239 187 191 bom)
   foreach(name README.txt MANUAL.txt CHANGELOG.txt)
     file(READ "${PREFIX}/${name}" bytes HEX)
     string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
     string(REPLACE " 0d 0a" "" bare "${bytes}")
-    if(NOT bytes MATCHES "^ ef bb bf" OR bare MATCHES " 0[ad]")
-      message(FATAL_ERROR "${name} lacks its byte order mark or has a line "
-              "end other than CR-LF")
+    if(bare MATCHES " 0[ad]")
+      message(FATAL_ERROR "${name} has a line end other than CR-LF")
+    endif()
+    string(REGEX REPLACE "^ ef bb bf" "" unmarked "${bytes}")
+    set(marked FALSE)
+    if(NOT unmarked STREQUAL bytes)
+      set(marked TRUE)
+    endif()
+    set(ascii TRUE)
+    if(unmarked MATCHES " [89a-f].")
+      set(ascii FALSE)
+    endif()
+    if(marked STREQUAL ascii)
+      message(FATAL_ERROR "${name} has a byte order mark: ${marked}; is "
+              "ASCII alone: ${ascii}. A mark goes on a text that is not.")
     endif()
     file(READ "${PREFIX}/${name}" text)
     string(REPLACE "${bom}" "" ${name} "${text}")
@@ -236,6 +249,18 @@ if(WINDOWS)
       message(FATAL_ERROR "MANUAL.txt holds Linux matter: \"${linux}\"")
     endif()
   endforeach()
+  # Both texts in Windows' words: nothing of Unix alone, not the man page
+  # that the manual is on Linux, nor its header and footer lines.
+  foreach(name MANUAL.txt CHANGELOG.txt)
+    foreach(unix "SIGPIPE" "SIGXFSZ" "ulimit" "descriptor" "FIFO" "terminal"
+        "monotonic" "signal" "Non-blocking" "non-blocking" "man page"
+        "quorvane(6)" "QUORVANE(6)" "141" "153")
+      string(FIND "${${name}}" "${unix}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${name} holds Unix matter: \"${unix}\"")
+      endif()
+    endforeach()
+  endforeach()
   # FILES names where the zip holds the program and the decks.
   string(REGEX REPLACE "[ \n]+" " " flatManual "${MANUAL.txt}")
   expect_all_in(flatManual "holds the program, ${program}"
@@ -244,8 +269,12 @@ if(WINDOWS)
   # The manual as a terminal shows it, in plain letters.
   string(ASCII 8 backspace)
   string(ASCII 27 escape)
-  expect_all_in(MANUAL.txt "\nNAME\n" "\nDECK FILES\n" "\nWINDOWS\n"
+  expect_all_in(MANUAL.txt "\nDECK FILES\n" "\nWINDOWS\n"
     "\nEXIT STATUS\n" "Quorvane ${VERSION}")
+  # No header line before the first section.
+  if(NOT MANUAL.txt MATCHES "^NAME\n")
+    message(FATAL_ERROR "MANUAL.txt opens otherwise than with NAME")
+  endif()
   if(MANUAL.txt MATCHES "[${backspace}${escape}]")
     message(FATAL_ERROR "MANUAL.txt holds a terminal's control codes")
   endif()
@@ -380,6 +409,29 @@ quorvane_render_man_page("${GROFF}" "${PREFIX}-quorvane.6" rendered warnings
 if(warnings OR NOT rendered MATCHES "QUORVANE")
   message(FATAL_ERROR "man page renders with warnings:\n${warnings}")
 endif()
+# man renders for ASCII in a C locale and for Latin-1 in a Latin-1 one, as
+# nroff does: every character the page uses has a glyph or a fallback
+# there, so that WINDOWS' example keeps a stand-in for each character of
+# both its cards.
+find_program(NROFF nroff REQUIRED)
+string(ASCII 8 backspace)
+foreach(device ascii latin1)
+  execute_process(COMMAND "${NROFF}" -man -T${device} -ww
+      "${PREFIX}-quorvane.6"
+    RESULT_VARIABLE failed OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
+  if(failed OR warnings)
+    message(FATAL_ERROR "man page renders for ${device} with warnings:\n"
+      "${warnings}")
+  endif()
+  # Bold letters as overstrikes: the letter, a backspace and it again.
+  string(REGEX REPLACE ".${backspace}" "" rendered "${rendered}")
+  string(REGEX MATCHALL "CAF[^ \n]+S[ \n]+GUARD" cards "${rendered}")
+  list(LENGTH cards shown)
+  if(NOT shown EQUAL 2)
+    message(FATAL_ERROR "for ${device}, WINDOWS' example shows its cards as "
+      "\"${cards}\"")
+  endif()
+endforeach()
 # The trace's labels (src/CardList.cpp) and their placeholders are never
 # broken at a line's end, on a terminal of any width: each phrase stands
 # whole, its words apart only by spaces and line ends.

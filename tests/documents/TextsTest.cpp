@@ -100,6 +100,57 @@ TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
   EXPECT_EQ(listed, decks);
 }
 
+// Notepad's names for the UTF-16 encodings it saves, as its Save As dialog
+// shows them from Windows 10 version 1903 on, and before.
+struct NotepadName {
+  const char* since1903;
+  const char* before;
+};
+const NotepadName kNotepadNames[] = {
+    {"UTF-16 LE", "Unicode"},
+    {"UTF-16 BE", "Unicode big endian"},
+};
+
+// A text that names an encoding as Notepad shows it names it as each
+// version does, in one sentence that says where the names change, so that
+// a player finds it in the Notepad at hand.
+TEST(NotepadNamesTest, EachEncodingNamedAsEachNotepadShowsIt) {
+  const struct {
+    const char* name;
+    std::string text;
+  } kTexts[] = {
+      {"the manual", ReadManPage().Text()},
+      {"README.txt", Flat(ReadFile(Source() / "cmake" / "README.txt.in"))},
+      {"CHANGELOG.md", ReadChangelog().Text()},
+  };
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    ASSERT_FALSE(text.text.empty());
+    std::size_t naming = 0;  // Sentences that name any.
+    for (const std::string& sentence :
+         Matches(text.text, R"(([^.]*(?:\.[^ ][^.]*)*\.?))")) {
+      std::set<std::string> quoted;
+      for (const std::string& name :
+           Matches(sentence, R"lit("\s*([^"]*[^"\s])\s*")lit")) {
+        quoted.insert(name);
+      }
+      bool names = false;
+      for (const NotepadName& pair : kNotepadNames) {
+        const bool now = quoted.count(pair.since1903) != 0;
+        const bool then = quoted.count(pair.before) != 0;
+        names = names || now || then;
+        EXPECT_EQ(now, then) << "\"" << pair.since1903 << "\" and \""
+                             << pair.before << "\" apart in: " << sentence;
+      }
+      if (!names) continue;
+      ++naming;
+      EXPECT_NE(sentence.find("1903"), std::string::npos)
+          << "no version told in: " << sentence;
+    }
+    EXPECT_GT(naming, 0u) << "Notepad's encodings are named no longer";
+  }
+}
+
 // The notice that goes into the static tarball; cmake/LIBRARIES.in fills in
 // the libraries' own facts when it is configured, and the install test
 // checks the files it names.

@@ -58,6 +58,10 @@ const std::string kCzechCard =
 const std::string kJapaneseDeck = "\xE7\x82\x8E\xE3\x81\xAE\xE7\xAB\x9C.txt";
 const std::string kJapaneseCard =
     "\xE6\xB0\xB7\xE3\x81\xAE\xE5\xB7\xA8\xE4\xBA\xBA";
+// Koshchei, in Cyrillic: its first letter is 1A 04 in UTF-16 LE, and 0x1A
+// would end text read in Windows' text mode.
+const std::u16string kRussianDeck16 = u"\u041A\u043E\u0449\u0435\u0439.txt";
+const std::string kRussianDeck = "\xD0\x9A\xD0\xBE\xD1\x89\xD0\xB5\xD0\xB9.txt";
 
 // Lines longer than 39 bytes. In the first three the cut at 39 bytes falls
 // inside a character, which the name then leaves out; the ANSI line and the
@@ -134,6 +138,22 @@ const RunCase kSharedRuns[] = {
      {{"\xEF\xBB\xBFwisp.txt", "Ash Veil\n"}}},
     {"PartOfAByteOrderMarkStaysInTheName", "\xEF\xBBgolem.txt\n",
      kBanner + kFirstPrompt + kNotFound},
+    // A names file saved as UTF-16, as Notepad and Windows PowerShell 5.1's
+    // ">" save one, gives its text: the mark is no part of the first name.
+    {"Utf16NamesFileOpensItsDecks",
+     Utf16LeDeck(u"golem.txt\r\nwisp.txt\r\nq\r\n"), kFullRun},
+    {"Utf16NamesInAnyLanguageOpen",
+     Utf16LeDeck(kRussianDeck16 + u" \u708E\u306E\u7ADC.txt\r\n"),
+     kBanner + kFirstPrompt + OneCardDeck(kJotunCard) + kSecondPrompt +
+         OneCardDeck(kJapaneseCard),
+     {{kRussianDeck, kJotunCard + "\r\n"}, {kJapaneseDeck, kJapaneseCard}}},
+    {"Utf16LoneSurrogateInANameIsReplaced",
+     Utf16BeDeck(u"Ash\xD800.txt\nwisp.txt\n"),
+     kBanner + kFirstPrompt + OneCardDeck("Ash Veil") + kSecondPrompt +
+         kSecondDeck,
+     {{"Ash" + kReplacement + ".txt", "Ash Veil\n"}}},
+    {"Utf16MarkAfterTheStartIsPartOfTheName", "golem.txt\n\xFF\xFEwisp.txt\n",
+     kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + kNotFound},
     // Cut at the NUL, the name would open golem.txt.
     {"NulInFileNameIsNotFound", std::string("golem.txt\0.bak wisp.txt\n", 24),
      kBanner + kFirstPrompt + kNotFound},
@@ -316,6 +336,26 @@ TEST_F(QuorvaneTest, PromptsShowBeforeInputAndOnlyQEndsTheWait) {
     EXPECT_FALSE(program.Wait(milliseconds(1000))) << "ended before \"q\"";
     program.Send(wait.quit);
     EXPECT_EQ(program.Wait(kRunLimit), 0);
+    EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+// The quit line of a names file saved as UTF-16 is its text too: with the
+// input left open, only "q" can end the run.
+TEST_F(QuorvaneTest, Utf16InputEndsOnItsQuitLine) {
+  const struct {
+    const char* name;
+    std::string input;
+  } kInputs[] = {
+      {"LittleEndianCrLf", Utf16LeDeck(u"golem.txt\r\nwisp.txt\r\nQ\r\nq\r\n")},
+      {"BigEndianLf", Utf16BeDeck(u"golem.txt wisp.txt\nquit\nq\n")},
+  };
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input.name);
+    Program program(dir_.path());
+    program.Send(input.input);
+    EXPECT_EQ(program.Wait(kRunLimit), 0) << "still waiting for \"q\"";
+    EXPECT_EQ(program.Output(), kFullRun);
     EXPECT_EQ(program.Errors(), "");
   }
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,10 +36,19 @@ const bool kOpensNameOf4096Bytes = false;
 
 bool AnsiIsDoubleByte() { return false; }
 
-// Rows that need Linux's /proc.
 std::vector<RunCase> PlatformRuns() {
-  if (!fs::exists("/proc/self/mem")) return {};
-  return {
+  std::vector<RunCase> runs = {
+      // A double quote is part of a file name here, as any byte but "/" is.
+      {"QuotesArePartOfNames",
+       "\"golem.txt\" \"My Decks/Fire Deck.txt\"\n",
+       kBanner + kFirstPrompt + OneCardDeck("Ash Veil") + kSecondPrompt +
+           kNotFound,
+       {{"\"golem.txt\"", "Ash Veil\n"},
+        {"My Decks/Fire Deck.txt", "Moss Drake\n"}}},
+  };
+  // Rows that need Linux's /proc.
+  if (!fs::exists("/proc/self/mem")) return runs;
+  const RunCase procRuns[] = {
       // Opens, and its first read fails.
       {"ReadErrorInFirstDeckIsNotFound", "/proc/self/mem\ngolem.txt\n",
        kBanner + kFirstPrompt + kNotFound},
@@ -49,6 +59,8 @@ std::vector<RunCase> PlatformRuns() {
       {"StandardInputPipeIsADeck", "/dev/stdin\n",
        kBanner + kFirstPrompt + kEmptyDeck + kSecondPrompt + kNotFound},
   };
+  runs.insert(runs.end(), std::begin(procRuns), std::end(procRuns));
+  return runs;
 }
 
 std::vector<FailedInput> PlatformFailedInputs() {
@@ -237,6 +249,25 @@ TEST_F(QuorvaneTest, TerminalAsADeckReadsTypedCards) {
     EXPECT_EQ(program.Wait(kRunLimit), 0);
     EXPECT_EQ(program.Errors(), "");
   }
+}
+
+// A terminal is read as typed, as a Windows console is: bytes that would
+// mark piped input as UTF-16 begin the name typed.
+TEST_F(QuorvaneTest, TerminalIsReadAsTypedThoughItBeginsAsUtf16) {
+  if (!TerminalsWork()) GTEST_SKIP() << "no pseudo-terminal on this system";
+  dir_.Write("\xFF\xFEgolem.txt", "Ash Veil\n");
+  Streams streams;
+  streams.input = Streams::Input::kTerminal;
+  Program program(dir_.path(), streams);
+  ASSERT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt, kRunLimit));
+  program.Send("\xFF\xFEgolem.txt wisp.txt\n");
+  ASSERT_TRUE(program.WaitForOutput(kBanner + kFirstPrompt +
+                                        OneCardDeck("Ash Veil") +
+                                        kSecondPrompt + kSecondDeck,
+                                    kRunLimit));
+  program.Send("q\n");
+  EXPECT_EQ(program.Wait(kRunLimit), 0);
+  EXPECT_EQ(program.Errors(), "");
 }
 
 // Returns the descriptors this process has open.

@@ -29,7 +29,24 @@ bool AnsiIsDoubleByte() {
   return GetCPInfo(CP_ACP, &info) != 0 && info.MaxCharSize > 1;
 }
 
-std::vector<RunCase> PlatformRuns() { return {}; }
+// A name in double quotes, as Explorer's "Copy as path" and a file dropped
+// onto the console give it, is the text between them; no Windows file name
+// holds a quote, so a name whose quote is not closed on its line opens none.
+std::vector<RunCase> PlatformRuns() {
+  const std::string fireDeck = OneCardDeck("Ash Veil");
+  return {
+      {"QuotedNamesWithSpacesOpen",
+       "\"My Decks\\Fire Deck.txt\" \"wisp.txt\"\r\nq\r\n",
+       kBanner + kFirstPrompt + fireDeck + kSecondPrompt + kSecondDeck,
+       {{"My Decks/Fire Deck.txt", "Ash Veil\r\n"}}},
+      {"QuotedNamesFromAUtf16File",
+       Utf16LeDeck(u"\"golem.txt\"\r\n\"My Decks\\Fire Deck.txt\"\r\nq\r\n"),
+       kBanner + kFirstPrompt + kFirstDeck + kSecondPrompt + fireDeck,
+       {{"My Decks/Fire Deck.txt", "Ash Veil\r\n"}}},
+      {"UnclosedQuoteIsNotFound", "\"golem.txt wisp.txt\r\n\"\r\n",
+       kBanner + kFirstPrompt + kNotFound},
+  };
+}
 
 std::vector<FailedInput> PlatformFailedInputs() { return {}; }
 

@@ -252,6 +252,40 @@ case_Cp932ByteOrderMarksNotDrawnNorNamed() {
   expect_exit_zero
 }
 
+# A name in quotes holds its spaces, as Explorer's "Copy as path" and a file
+# dropped onto the window type it: a path from the working folder, and a full
+# one.
+case_QuotedNamesWithSpacesOpen() {
+  start "$wine" quorvane.exe
+  expect_line "$banner"
+  type_line '"My Decks\Fire Deck.txt"'
+  expect_line "Mishra's deck: \"My Decks\\Fire Deck.txt\""
+  expect_line "Cinder Hound"
+  expect_line "indexp: Cinder Hound  index: Cinder Hound"
+  type_line "\"Z:${dir//\//\\}\\My Decks\\Frost Deck.txt\""
+  expect_line "Frost Lynx"
+  expect_line "indexp: Frost Lynx  index: Frost Lynx"
+  type_line q
+  expect_exit_zero
+}
+
+# A names file saved as UTF-16, as Windows PowerShell 5.1's ">" writes one,
+# redirected or piped in, opens its decks, a quoted name and a Cyrillic one
+# among them, and the cards show as characters, in code page 1252 and 932.
+case_Utf16NamesFileOpensItsDecks() {
+  for wine_words in "$wine" "$(japanese_wine)"; do
+    for run in "$wine_words quorvane.exe <names16.txt" \
+      "cat names16.txt | $wine_words quorvane.exe"; do
+      start "$run"
+      expect_line "Mishra's deck: Cinder Hound"
+      expect_line "indexp: Cinder Hound  index: Cinder Hound"
+      expect_line "Urza's deck: Кощей Бессмертный"
+      expect_line "indexp: Кощей Бессмертный  index: Кощей Бессмертный"
+      expect_exit_zero
+    done
+  done
+}
+
 # Alone on its console, as when double-clicked, a run that ends on a
 # missing deck asks for Enter. (Started by Wine from a Unix shell, it is
 # alone: the shell is no Windows process.)
@@ -361,6 +395,16 @@ utf16() { printf '%s' "$1" | iconv -f UTF-8 -t "UTF-16$2"; }
 { printf '\xEF\xBB\xBF' && sjis 氷河の番犬 && printf '\r\n'; } >"$dir/bom932.txt"
 # A names file saved as UTF-8 "with BOM".
 printf '\xEF\xBB\xBFbom932.txt\r\n炎の竜.txt\r\n' >"$dir/bomnames.txt"
+# Decks in a folder whose name, as theirs, holds a space; and a names file
+# in UTF-16 LE with its mark, naming one of them in quotes and a deck in
+# Cyrillic, whose first letter, 1A 04, holds the byte that ends text mode's
+# input.
+mkdir "$dir/My Decks"
+printf 'Cinder Hound\r\n' >"$dir/My Decks/Fire Deck.txt"
+printf 'Frost Lynx\r\n' >"$dir/My Decks/Frost Deck.txt"
+printf 'Кощей Бессмертный\r\n' >"$dir/Кощей.txt"
+{ printf '\xFF\xFE' &&
+  utf16 $'"My Decks\\Fire Deck.txt"\r\nКощей.txt\r\nq\r\n' LE; } >"$dir/names16.txt"
 
 "case_$case_name"
 # Only a case that reached its end prints this, and CTest passes on it alone.

@@ -24,8 +24,13 @@ std::string RoffToPlainText(const std::string& roff) {
     text += line + " ";
   }
   const std::pair<const char*, const char*> kEscapes[] = {
-      {R"(\\\((lq|rq))", "\""}, {R"(\\f[BIRP])", ""}, {R"(\\[c&%])", ""},
-      {R"(\\-)", "-"},          {R"(\\e)", "\\"},     {R"(\s+)", " "},
+      {R"(\\\((lq|rq|dq))", "\""},
+      {R"(\\f[BIRP])", ""},
+      {R"(\\[c&%])", ""},
+      {R"(\\-)", "-"},
+      {R"(\\ )", " "},
+      {R"(\\e)", "\\"},
+      {R"(\s+)", " "},
   };
   for (const auto& escape : kEscapes) {
     text = std::regex_replace(text, std::regex(escape.first), escape.second);
