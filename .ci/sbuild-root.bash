@@ -1,0 +1,74 @@
+# Sourced by .ci/package-deb and .ci/static-tarball for the clean root they
+# build in. It fills the gap sbuild and schroot leave: they use a root that
+# someone made and registered. sbuild_root makes it once with mmdebstrap,
+# from this machine's archive (read at run time, never written here), keeps
+# it in /var/cache/quorvane-sbuild and registers it with schroot, whose
+# sessions lay an overlay on it, thrown away at their end, so that every
+# build starts clean. The packages apt fetches for one target architecture
+# are kept between runs, in a cache of that architecture's that one script
+# uses at a time (apt does not wait for its lock): holding that lock, every
+# session of the chroot is the script's, and none outlives it, however it
+# ends. Needs root.
+# Usage: sbuild_root ARCH [SOURCES]: sets $chroot, schroot's name of the
+#   root for target architecture ARCH, and $suite. SOURCES: "release" (the
+#   default), the release's own archive alone, so that every architecture's
+#   C library has one version; "updated", this machine's apt sources, its
+#   updates and security fixes too. QUORVANE_SUITE: another suite than this
+#   machine's.
+
+read -r archive native_suite < <(apt-get indextargets \
+  --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 'Label: Debian')
+suite=${QUORVANE_SUITE:-$native_suite}
+build_arch=$(dpkg --print-architecture)
+sbuild_cache=/var/cache/quorvane-sbuild
+
+# Ends every session of $chroot.
+end_sessions() {
+  local session
+  for session in $(schroot --list --all-sessions 2>/dev/null |
+    sed -n "s/^session:\($chroot-.*\)/\1/p"); do
+    schroot --end-session --force --chroot="session:$session" ||
+      echo "cleanup: could not end schroot session $session" >&2
+  done
+}
+
+sbuild_root() {
+  local arch=$1 sources=${2:-release} name root profile
+  local mirrors=("$archive")
+  name=$suite-$build_arch
+  if [ "$sources" = updated ]; then
+    name+=-updated
+    mapfile -t mirrors < <(apt-get indextargets \
+      --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)' \
+      'Identifier: Packages' | sort -u)
+  fi
+  root=$sbuild_cache/$name
+  chroot=quorvane-$name-for-$arch
+  profile=/etc/schroot/$chroot
+  mkdir -p "$sbuild_cache/archives-$arch/partial"
+  (
+    flock 9
+    if [ ! -d "$root" ]; then
+      rm -rf --one-file-system "$root.new"
+      # An archive's sid may be served past the date its Release file gives.
+      mmdebstrap --variant=buildd --mode=root --format=directory \
+        --aptopt='Acquire::Check-Valid-Until "false"' \
+        --skip=cleanup/apt/lists "$suite" "$root.new" "${mirrors[@]}" >/dev/null
+      mv "$root.new" "$root"
+    fi
+    # sbuild's profile, with the cache mounted.
+    rm -rf "$profile"
+    cp -a /etc/schroot/sbuild "$profile"
+    echo "$sbuild_cache/archives-$arch /var/cache/apt/archives none rw,bind 0 0" \
+      >>"$profile/fstab"
+    printf '%s\n' "[$chroot]" type=directory "directory=$root" \
+      union-type=overlay "profile=${profile##*/}" root-users=root \
+      groups=root,sbuild >"/etc/schroot/chroot.d/$chroot"
+  ) 9>"$sbuild_cache/lock"
+  exec 8>"$sbuild_cache/archives-$arch.lock"
+  flock 8
+  trap 'end_sessions; cleanup' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
