@@ -3,9 +3,13 @@
 # Linux processor below, named by its GNU triple, a configure, build, test
 # and workflow preset named as Debian names the architecture
 # (dpkg-architecture), through cmake/linux-cross.cmake. CI builds and tests
-# every one, and fails while this file and the JSON differ. Adding a
-# processor is a line here, then:
+# every one, and fails while this file and the JSON differ. A new processor
+# is a line here, then
 #   cmake -P cmake/CrossPresets.cmake
+# and its compiler (g++-<triple>) in .ci/legs.mk's install. CI's legs for it
+# come from this list; its package leg needs a row in docs/building.md's
+# table of legs (the format leg names a missing one), and its tarball a row
+# in README's table of downloads.
 # -DOUTPUT=<file> writes elsewhere; -DNAMES=ON prints the presets' names.
 #
 # A line may add cache settings after the triple. The static trees make
@@ -79,8 +83,9 @@ endif()
 foreach(list configure build test workflow)
   string(REGEX REPLACE ",$" "" ${list} "${${list}}")
 endforeach()
-# Their tests mostly wait, on the pace and on the emulator's start: twice the
-# jobs of the others.
+# The cross trees' tests mostly wait, on the pace and on the emulator's
+# start: twice the jobs of the others' (cmake/BasePresets.json).
+set(test_jobs 8)
 file(WRITE ${OUTPUT} "{
   \"version\": 6,
   \"include\": [\"BasePresets.json\"],
@@ -103,7 +108,7 @@ file(WRITE ${OUTPUT} "{
       \"name\": \"cross\",
       \"hidden\": true,
       \"inherits\": \"base\",
-      \"execution\": {\"jobs\": 8}
+      \"execution\": {\"jobs\": ${test_jobs}}
     },${test}
   ],
   \"workflowPresets\": [${workflow}

@@ -1,5 +1,5 @@
 # The one reader of the man page and CHANGELOG.md for the CMake scripts
-# (cmake/WindowsTexts.cmake, tests/documents/InstallTest.cmake), as
+# (cmake/WindowsTexts.cmake, tests/install/InstallTest.cmake), as
 # tests/support/Documents.h is for the C++ checks: keep the two in step.
 
 # Sets <out> to the man page at <page> as groff renders it for a terminal,

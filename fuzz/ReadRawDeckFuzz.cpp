@@ -3,7 +3,8 @@
 // byte says (none when it is 0). Checks the chain against the line rules,
 // computed here on their own: all the lines when the input was read to its
 // end, only the lines completed before the error when a read failed. A deck
-// that opens with a UTF-16 byte order mark is its text's UTF-8 first.
+// that opens with a UTF-16 byte order mark is its text's UTF-8 first, as the
+// test support's model of UTF-16 makes it, apart from the code's own.
 
 #include <algorithm>
 #include <cstddef>
@@ -55,38 +56,13 @@ std::string CutName(const std::string& line) {
   return line.substr(0, limit);
 }
 
-// Returns the UTF-8 of bytes read as UTF-16, each unit that is no character
-// and an odd last byte as U+FFFD.
-std::string FromUtf16(const std::string& bytes, bool bigEndian) {
-  const auto unitAt = [&](std::size_t at) {
-    const auto first = static_cast<unsigned char>(bytes[at]);
-    const auto second = static_cast<unsigned char>(bytes[at + 1]);
-    return static_cast<char16_t>(bigEndian ? first << 8 | second
-                                           : second << 8 | first);
-  };
-  std::string text;
-  std::size_t at = 0;
-  for (; at + 2 <= bytes.size(); at += 2) {
-    const char16_t unit = unitAt(at);
-    char32_t code = unit;
-    if (IsHighSurrogate(unit) && at + 4 <= bytes.size() &&
-        IsLowSurrogate(unitAt(at + 2))) {
-      code = CombineSurrogates(unit, unitAt(at + 2));
-      at += 2;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      code = kReplacementCharacter;
-    }
-    AppendUtf8(text, code);
-  }
-  if (at < bytes.size()) AppendUtf8(text, kReplacementCharacter);
-  return text;
-}
-
-// Returns the text that the line rules read in a deck's bytes.
+// Returns the text that the line rules read in a deck's bytes: after a
+// UTF-16 byte order mark, U+FEFF little- or big-endian, the model's UTF-8 of
+// the rest.
 std::string DeckText(const std::string& bytes) {
   const std::string mark = bytes.substr(0, 2);
-  if (mark == kUtf16LittleEndianMark || mark == kUtf16BigEndianMark) {
-    return FromUtf16(bytes.substr(2), mark == kUtf16BigEndianMark);
+  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") {
+    return Utf16ToUtf8Model(bytes.substr(2), mark == "\xFE\xFF");
   }
   return bytes;
 }

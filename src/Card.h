@@ -10,8 +10,6 @@ class Card {
   explicit Card(std::string cardName);
   Card(const Card&) = delete;  // A card is moved by relinking, never copied.
   Card& operator=(const Card&) = delete;
-  // Virtual, though nothing derives from a card: the design releases every
-  // card through a virtual destructor.
   virtual ~Card();
 
   std::string name;  // Bytes exactly as read; may be empty.

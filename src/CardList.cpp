@@ -171,7 +171,6 @@ CardList::CardList(std::int32_t playerIndex) : player(playerIndex) {}
 
 CardList::~CardList() { DeleteCards(head); }
 
-// By value, though only read, as the header says.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 std::int32_t CardList::ReadRawDeck(std::string fileName, std::ostream& out) {
   // No file name holds a NUL; the C library would open a shorter name.

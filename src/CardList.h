@@ -33,8 +33,7 @@ class CardList {
   explicit CardList(std::int32_t playerIndex);
   CardList(const CardList&) = delete;  // Two owners would free each card twice.
   CardList& operator=(const CardList&) = delete;
-  // Releases the chain from head. Virtual, though nothing derives from a
-  // list: the design releases every list through a virtual destructor.
+  // Releases the chain from head.
   virtual ~CardList();
 
   // Reads the file named fileName into the list as ReadCardsFrom reads a
@@ -42,7 +41,7 @@ class CardList {
   // ANSI code page (IsAnsiLeadByte), and returns ReadCardsFrom's result.
   // Returns -1 at once, printing nothing and leaving the list unchanged, when
   // the file cannot be opened (a name holding a NUL, or any name DeckFile does
-  // not open). Takes the name by value, as the design's signature has it.
+  // not open).
   // REQUIRES: the list is empty, as a freshly made one is.
   std::int32_t ReadRawDeck(std::string fileName, std::ostream& out = std::cout);
 
@@ -83,8 +82,9 @@ class CardList {
   // The reader's append point: set by ReadCardsFrom, and cleared by the driver
   // when it empties the list.
   Card* tail = nullptr;
-  // Whose list this is: 0 for the first player, 1 for the second. Nothing
-  // reads it; it tells the lists apart when one is looked at in a debugger.
+  // Whose list this is: 0 for the first player, 1 for the second. The driver
+  // reads it: the first player's file name starts the input, and a shuffled
+  // list is its deck's player's.
   std::int32_t player;
   std::int32_t count = 0;  // Cards read by ReadCardsFrom; 0 until it succeeds.
 };

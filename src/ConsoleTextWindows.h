@@ -19,25 +19,13 @@
 constexpr char16_t kConsoleEndOfInput = u'\x1A';
 
 // Turns bytes written for the console into UTF-16, a line at a time, so
-// that a character split between two writes is joined. Each sequence that
-// is one complete UTF-8 character, by IsUtf8's rules, shows as that
-// character, and every other byte through decodeAnsi, as an older editor's
-// deck in a single-byte ANSI code page needs: a line that holds both, as a
-// trace line naming a UTF-8 card and an ANSI card does, shows each card as
-// its own. A double-byte ANSI code page cannot be read a byte at a time, as
-// a byte after a lead byte may be ASCII: there a line that is UTF-8 is read
-// as UTF-8, and any other line through decodeAnsi, in runs cut at each byte
-// below 0x40, which is a character of its own in every such code page. So a
-// lead byte that ends a name, as the cut after 39 bytes leaves one, takes
-// neither the space nor the line feed after it, and a UTF-8 byte order mark
-// that starts a run (the line, or a name after a space) stays U+FEFF.
-//
-// A flush in mid-line shows the part written so far, decoded the same way.
-// Nothing waits there for the rest of a character: the program flushes in
-// mid-line only after its prompts, which are ASCII. A card name can end
-// inside a character (a NUL cuts it anywhere), but a space or a line feed
-// follows every name the program prints, so no character spans two names
-// and such a byte shows through decodeAnsi, on its own.
+// that a character split between two writes is joined. Each complete UTF-8
+// character (IsUtf8's rules) shows as itself and every other byte through
+// decodeAnsi, so that a trace line naming a UTF-8 card and one from an
+// older editor's ANSI deck shows both. In a double-byte code page, where a
+// byte after a lead byte may be ASCII, a line that is not UTF-8 goes through
+// decodeAnsi in runs (see DecodeDoubleByte). A flush in mid-line shows what was
+// written so far: the program flushes there only after its ASCII prompts.
 class ConsoleLineDecoder {
  public:
   // ansiIsDoubleByte tells whether a character of the code page that

@@ -28,12 +28,10 @@
 #include "DeckNameWindows.h"
 #include "DriverInput.h"
 #include "PlatformShared.h"
+#include "TimerWindows.h"
 
 namespace {
 
-// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which MinGW's headers lack; Windows
-// knows it from 10 version 1803 on.
-constexpr DWORD kHighResolutionTimer = 0x2;
 // Units per WriteConsoleW: the call's text goes through a buffer of 64 KB
 // that the console shares with the program, and fails when that is short.
 constexpr std::size_t kWriteUnits = 4096;
@@ -314,8 +312,8 @@ bool IsAnsiLeadByte(unsigned char value) {
   return IsDBCSLeadByteEx(CP_ACP, value) != 0;
 }
 
-// A high-resolution timer: Sleep counts in timer ticks of 15.6 ms by
-// default, so it would last up to a tick longer.
+// A high-resolution timer: Sleep counts in whole ticks (kDefaultTimerTick),
+// so it would last up to a tick longer.
 void SleepFor(std::chrono::milliseconds duration) {
   // One timer for the run: a shuffle pauses after every step.
   static const HANDLE timer = CreateWaitableTimerExW(
@@ -328,13 +326,13 @@ void SleepFor(std::chrono::milliseconds duration) {
       return;
     }
   }
-  // Windows before 10 version 1803 refuses that timer; a 1 ms timer period
-  // then makes Sleep last its time. It is raised for this pause alone, as a
-  // faster system timer costs the whole machine power, and reset at once,
-  // so no way the run can end has a period left to reset.
-  timeBeginPeriod(1);
+  // Windows before kHighResolutionTimerSince refuses that timer; a short
+  // timer period then makes Sleep last its time. It is raised for this pause
+  // alone, as a faster system timer costs the whole machine power, and reset
+  // at once, so no way the run can end has a period left to reset.
+  timeBeginPeriod(kFallbackTimerPeriod);
   Sleep(static_cast<DWORD>(duration.count()));
-  timeEndPeriod(1);
+  timeEndPeriod(kFallbackTimerPeriod);
 }
 
 namespace {

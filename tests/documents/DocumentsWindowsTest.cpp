@@ -1,9 +1,11 @@
 // The facts the shipped texts state of Windows alone, against Windows' own:
-// the status of a Ctrl-C, the double-byte code pages, the zip's name and the
-// example of a name in quotes.
+// the status of a Ctrl-C, the double-byte code pages, the timer, the zip's
+// name and the example of a name in quotes.
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,11 +13,13 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Documents.h"
 #include "Program.h"
 #include "TempDir.h"
+#include "TimerWindows.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +37,9 @@ TEST_F(ManualTest, StatesWindowsStatusForCtrlC) {
   ExpectEvery(text_, R"((0x[0-9A-F]{8}))", hex);
 }
 
-// The code pages the manual calls double-byte are the ANSI code pages whose
-// characters take up to two bytes, as this system defines them.
+// The code pages the manual and the changelog call double-byte are the ANSI
+// code pages whose characters take up to two bytes, as this system defines
+// them.
 TEST(ManualWindowsTest, NamesEveryDoubleByteAnsiCodePage) {
   // Every ANSI code page Windows has.
   const UINT kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
@@ -45,9 +50,14 @@ TEST(ManualWindowsTest, NamesEveryDoubleByteAnsiCodePage) {
     ASSERT_NE(GetCPInfo(codePage, &info), 0) << "no code page " << codePage;
     if (info.MaxCharSize == 2) doubleByte.insert(codePage);
   }
-  const std::vector<std::string> stated =
-      Matches(ReadManPage().Text(), R"(double-byte one \(([0-9, or]+)\))");
-  ASSERT_FALSE(stated.empty()) << "the manual names no double-byte code page";
+  std::vector<std::string> stated;
+  for (const std::string& text :
+       {ReadManPage().Text(), ReadChangelog().Text()}) {
+    const std::vector<std::string> lists =
+        Matches(text, R"(double-byte (?:one|ANSI code page) \(([0-9, or]+)\))");
+    ASSERT_FALSE(lists.empty()) << "a text names no double-byte code page";
+    stated.insert(stated.end(), lists.begin(), lists.end());
+  }
   for (const std::string& list : stated) {
     SCOPED_TRACE(list);
     std::set<UINT> named;
@@ -58,6 +68,51 @@ TEST(ManualWindowsTest, NamesEveryDoubleByteAnsiCodePage) {
     }
     EXPECT_EQ(named, doubleByte);
   }
+}
+
+// What the manual says a console shows for a name's last byte where it
+// begins a double-byte character: each code page's character for a byte it
+// cannot read, as this system decodes it for the console.
+TEST(ManualWindowsTest, ShowsACutLeadByteAsEachCodePageDoes) {
+  const std::string text = ReadManPage().Text();
+  const std::pair<const char*, char16_t> kShownAs[] = {
+      {"a dot", u'\u30FB'}, {"a question mark", u'?'}};
+  for (const auto& shown : kShownAs) {
+    SCOPED_TRACE(shown.first);
+    const std::vector<std::string> lists =
+        Matches(text, std::string(shown.first) +
+                          R"( in ([0-9]+(?:(?:,| and| or) [0-9]+)*))");
+    ASSERT_EQ(lists.size(), 1u) << "the manual names no code page for it";
+    const std::regex number("[0-9]+");
+    for (auto it =
+             std::sregex_iterator(lists[0].begin(), lists[0].end(), number);
+         it != std::sregex_iterator(); ++it) {
+      const auto codePage = static_cast<UINT>(std::stoul(it->str()));
+      SCOPED_TRACE(codePage);
+      CPINFOEXW info{};
+      ASSERT_NE(GetCPInfoExW(codePage, 0, &info), 0);
+      const char name[] = {'A', static_cast<char>(info.LeadByte[0])};
+      wchar_t shownText[4] = {};
+      ASSERT_EQ(MultiByteToWideChar(codePage, 0, name, 2, shownText, 4), 2);
+      EXPECT_EQ(static_cast<char16_t>(shownText[1]), shown.second);
+    }
+  }
+}
+
+// The timer facts that the manual states (TextsTest holds it to them) are
+// this system's: the tick Sleep counts in by default, and a timer period it
+// grants.
+TEST(ManualWindowsTest, TimerFactsAreTheSystems) {
+  DWORD adjustment = 0;
+  DWORD increment = 0;
+  BOOL disabled = FALSE;
+  ASSERT_NE(GetSystemTimeAdjustment(&adjustment, &increment, &disabled), 0);
+  // In units of 100 ns.
+  EXPECT_EQ(std::chrono::microseconds(increment / 10), kDefaultTimerTick);
+  TIMECAPS caps{};
+  ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_GE(kFallbackTimerPeriod, caps.wPeriodMin);
+  EXPECT_LE(kFallbackTimerPeriod, caps.wPeriodMax);
 }
 
 TEST(WindowsReadmeTest, NamesTheZipThisBuildMakes) {

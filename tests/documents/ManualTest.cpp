@@ -1,7 +1,7 @@
 // The manual's facts against their sources: the program's constants, the
-// sample decks and the signals' numbers. The page's wording may change
-// freely; each number it gives for one of these facts must stay its
-// source's, and a fact it no longer states fails too.
+// UTF-16 rules, the sample decks and the signals' numbers. The page's
+// wording may change freely; each number it gives for one of these facts
+// must stay its source's, and a fact it no longer states fails too.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CardList.h"
@@ -24,6 +26,7 @@
 #include "DriverInput.h"
 #include "Program.h"
 #include "TempDir.h"
+#include "Unicode.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +65,35 @@ TEST_F(ManualTest, StatesTheProgramsConstants) {
               std::to_string(cut - 3) + " to " + std::to_string(cut - 1));
   ExpectEvery(text_, R"((?:longer|more) than ([0-9]+) bytes)",
               std::to_string(kFileNameLimit));
+  // The cut in a double-byte code page: before the 39th byte where that
+  // begins a character.
+  ExpectEvery(text_, R"(it holds ([0-9]+) bytes where)",
+              std::to_string(cut - 1));
+  ExpectEvery(text_, R"(where the ([0-9]+)th begins)", std::to_string(cut));
+}
+
+// The bytes of a deck's UTF-16 mark in each byte order, and what a unit
+// that is no character becomes.
+TEST_F(ManualTest, StatesTheUtf16Rules) {
+  const auto hex = [](std::string_view bytes) {
+    std::ostringstream text;
+    text << std::uppercase << std::hex << std::setfill('0');
+    const char* gap = "";
+    for (const char byte : bytes) {
+      text << gap << std::setw(2)
+           << static_cast<unsigned>(static_cast<unsigned char>(byte));
+      gap = " ";
+    }
+    return text.str();
+  };
+  ExpectEvery(text_, R"(([0-9A-F]{2} [0-9A-F]{2}) in little-endian)",
+              hex(kUtf16LittleEndianMark));
+  ExpectEvery(text_, R"(([0-9A-F]{2} [0-9A-F]{2}) in big-endian)",
+              hex(kUtf16BigEndianMark));
+  std::ostringstream replacement;
+  replacement << "U+" << std::uppercase << std::hex
+              << static_cast<unsigned long>(kReplacementCharacter);
+  ExpectEvery(text_, R"(becomes? (U\+[0-9A-F]+))", replacement.str());
 }
 
 TEST_F(ManualTest, StatesEachSampleDecksCards) {

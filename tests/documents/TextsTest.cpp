@@ -1,18 +1,23 @@
 // The facts that the shipped texts state beyond the manual's numbers that
 // ManualTest checks, against their homes: the manual's Windows facts, the
-// changelog, the Windows zip's README, the static tarball's notice on its
-// licences and the .deb's description. Their wording may change freely; a
-// number, name or key they give must stay its home's, and a fact they no
-// longer state fails too.
+// changelog and its downloads, the Windows zip's README, the static
+// tarball's notice on its licences and the .deb's description. Their wording
+// may change freely; a number, name or key they give must stay its home's, and
+// a fact they no longer state fails too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <iomanip>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CardList.h"
@@ -21,6 +26,8 @@
 #include "Documents.h"
 #include "DriverInput.h"
 #include "Program.h"
+#include "TimerWindows.h"
+#include "Unicode.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +53,51 @@ std::string Hex(unsigned value) {
   return text.str();
 }
 
+// Code page 1252, Windows' ANSI code page for western languages: its bytes
+// 0x80 to 0x9F, where it differs from Latin-1; those it leaves undefined
+// are absent.
+const std::map<unsigned char, char16_t> k1252Specials = {
+    {0x80, u'\u20AC'}, {0x82, u'\u201A'}, {0x83, u'\u0192'}, {0x84, u'\u201E'},
+    {0x85, u'\u2026'}, {0x86, u'\u2020'}, {0x87, u'\u2021'}, {0x88, u'\u02C6'},
+    {0x89, u'\u2030'}, {0x8A, u'\u0160'}, {0x8B, u'\u2039'}, {0x8C, u'\u0152'},
+    {0x8E, u'\u017D'}, {0x91, u'\u2018'}, {0x92, u'\u2019'}, {0x93, u'\u201C'},
+    {0x94, u'\u201D'}, {0x95, u'\u2022'}, {0x96, u'\u2013'}, {0x97, u'\u2014'},
+    {0x98, u'\u02DC'}, {0x99, u'\u2122'}, {0x9A, u'\u0161'}, {0x9B, u'\u203A'},
+    {0x9C, u'\u0153'}, {0x9E, u'\u017E'}, {0x9F, u'\u0178'}};
+
+// Returns bytes read in code page 1252, a byte it leaves undefined as U+FFFD.
+std::u16string Decode1252(std::string_view bytes) {
+  std::u16string text;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    const auto special = k1252Specials.find(byte);
+    const bool undefined = 0x80 <= byte && byte < 0xA0;
+    text += special != k1252Specials.end() ? special->second
+            : undefined                    ? u'\uFFFD'
+                                           : static_cast<char16_t>(byte);
+  }
+  return text;
+}
+
+// Returns units as code page 1252 saves them; a unit it cannot hold fails
+// the test and is left out.
+std::string Encode1252(std::u16string_view units) {
+  std::string bytes;
+  for (const char16_t unit : units) {
+    const auto special = std::find_if(
+        k1252Specials.begin(), k1252Specials.end(),
+        [unit](const auto& entry) { return entry.second == unit; });
+    if (special != k1252Specials.end()) {
+      bytes += static_cast<char>(special->first);
+    } else if (unit < 0x80 || (0xA0 <= unit && unit <= 0xFF)) {
+      bytes += static_cast<char>(unit);
+    } else {
+      ADD_FAILURE() << "U+" << Hex(unit) << " is no character of 1252";
+    }
+  }
+  return bytes;
+}
+
 TEST(ManualWindowsTest, StatesTheWindowsFacts) {
   const std::string text = ReadManPage().Text();
   ASSERT_FALSE(text.empty()) << "no manual at " << Source().string();
@@ -58,6 +110,44 @@ TEST(ManualWindowsTest, StatesTheWindowsFacts) {
   ExpectEvery(text, R"(Paths of ([0-9]+) characters or more)",
               std::to_string(kPlainPathLimit));
   ExpectNameReadingsInOrder(text);
+  // The pause's timers, and the tick to a tenth of a millisecond.
+  ExpectEvery(text, R"(a high-resolution timer \(([^)]*) and later\))",
+              kHighResolutionTimerSince);
+  ExpectEvery(text, R"(a ([0-9]+) millisecond timer period)",
+              std::to_string(kFallbackTimerPeriod));
+  std::ostringstream tick;
+  tick << std::fixed << std::setprecision(1)
+       << static_cast<double>(kDefaultTimerTick.count()) / 1000;
+  ExpectEvery(text, R"(whole ([0-9.]+) millisecond timer ticks)", tick.str());
+}
+
+// The manual's example of an ANSI card that a console shows as UTF-8: its
+// bytes in code page 1252, through the console's decoder, show as the
+// manual says, for the reason it gives.
+TEST(ManualWindowsTest, AnsiCardThatIsUtf8ShowsAsTheManualSays) {
+  const std::string text = ReadManPage().Text();
+  const std::string kSaved = R"(saved in code page 1252 shows as)";
+  const std::vector<std::string> saved =
+      Matches(text, R"(" ?([^"]*?) ?" )" + kSaved);
+  const std::vector<std::string> shown =
+      Matches(text, kSaved + R"( " ?([^"]*?) ?")");
+  ASSERT_EQ(saved.size(), 1u) << "the manual gives no such card";
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string bytes = Encode1252(Utf8ToUtf16(saved[0]));
+  ConsoleLineDecoder decoder(Decode1252, false);
+  EXPECT_EQ(decoder.Write(bytes + "\n"), Utf8ToUtf16(shown[0] + "\n"));
+  // The reason: the card's bytes beyond ASCII are one character's UTF-8.
+  std::string beyondAscii;
+  std::string named;
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) < 0x80) continue;
+    beyondAscii += byte;
+    named += (named.empty() ? "" : " ") + Hex(static_cast<unsigned char>(byte));
+  }
+  ExpectEvery(text, R"(as its bytes ([0-9A-F ]*[0-9A-F]) are the UTF-8 of)",
+              named);
+  ExpectEvery(text, R"(bytes [0-9A-F ]+ are the UTF-8 of ([^ .,;]+))",
+              beyondAscii);
 }
 
 TEST(ChangelogTest, StatesTheProgramsFacts) {
@@ -77,6 +167,68 @@ TEST(ChangelogTest, StatesTheProgramsFacts) {
               std::to_string(kPlainPathLimit));
   ExpectEvery(text, R"(under the ([A-Za-z0-9.-]+) licence)", LicenceName());
   ExpectNameReadingsInOrder(text);
+  ExpectEvery(text, R"(becomes? (U\+[0-9A-F]+))",
+              "U+" + Hex(kReplacementCharacter));
+}
+
+// The downloads that the changelog names, by processor, are those README's
+// table offers, and README offers a tarball for the processor of every tree
+// that makes one: the cross presets' and the release preset's x86_64.
+TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
+  const std::string readme = ReadFile(Source() / "README.md");
+  std::set<std::string> debs;
+  for (const std::string& arch :
+       Matches(readme, R"(`quorvane_VERSION_([a-z0-9]+)\.deb`)")) {
+    debs.insert(arch);
+  }
+  std::set<std::string> tarballs;
+  for (const std::string& processor :
+       Matches(readme,
+               R"(`quorvane-VERSION-Linux-([a-z0-9_]+)-static\.tar\.gz`)")) {
+    tarballs.insert(processor);
+  }
+  ASSERT_FALSE(debs.empty()) << "README offers no .deb";
+
+  std::set<std::string> built = {"x86_64"};
+  const std::vector<std::string> list =
+      Matches(ReadFile(Source() / "cmake" / "CrossPresets.cmake"),
+              R"(set\(processors \[\[\n([^\]]*)\]\]\))");
+  ASSERT_EQ(list.size(), 1u) << "no processors in cmake/CrossPresets.cmake";
+  for (const std::string& processor :
+       Matches(list[0], R"((?:^|\n)([a-z0-9_]+)-)")) {
+    built.insert(processor);
+  }
+  EXPECT_EQ(tarballs, built);
+
+  // The changelog's words for them, as a .deb's architecture and as a
+  // tarball's processor; it names the .debs first, then the tarballs.
+  struct Word {
+    const char* words;
+    const char* deb;
+    const char* tarball;
+  };
+  const Word kWords[] = {
+      {"x86-64", "amd64", "x86_64"},  {"64-bit ARM", "arm64", "aarch64"},
+      {"32-bit ARM", "", "arm"},      {"armhf", "armhf", ""},
+      {"32-bit x86", "i386", "i686"}, {"ppc64el", "ppc64el", "powerpc64le"},
+      {"s390x", "s390x", "s390x"},    {"64-bit RISC-V", "riscv64", "riscv64"}};
+  const std::vector<std::string> packages =
+      Matches(ReadChangelog().source, R"(\nPackages: ((?:[^\n]+\n)+))");
+  ASSERT_EQ(packages.size(), 1u) << "the changelog has no Packages paragraph";
+  const std::string paragraph = Flat(packages[0]);
+  const std::size_t split = paragraph.find("tarball");
+  ASSERT_NE(split, std::string::npos) << "the changelog names no tarball";
+  std::set<std::string> namedDebs;
+  std::set<std::string> namedTarballs;
+  for (const Word& word : kWords) {
+    const std::size_t at = paragraph.find(word.words);
+    if (at < split) namedDebs.insert(word.deb);
+    if (paragraph.find(word.words, split) != std::string::npos) {
+      namedTarballs.insert(word.tarball);
+    }
+  }
+  EXPECT_EQ(namedDebs, debs);
+  EXPECT_EQ(namedTarballs, tarballs);
 }
 
 TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
@@ -98,6 +250,34 @@ TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
     listed.insert(it->str());
   }
   EXPECT_EQ(listed, decks);
+  // The ANSI decks' limits, which it leaves to a section of the manual.
+  const std::vector<std::string> heading = Matches(
+      text, R"(limits that MANUAL\.txt tells under ([A-Z]+(?: [A-Z]+)*))");
+  ASSERT_EQ(heading.size(), 1u) << "the README leaves no limits to the manual";
+  const std::string section = ReadManPage().Section(
+      heading[0].find(' ') == std::string::npos ? heading[0]
+                                                : '"' + heading[0] + '"');
+  ASSERT_NE(section, "") << "the manual has no section " << heading[0];
+  const std::vector<std::string> kinds = Matches(
+      RoffToPlainText(section), R"((\w+) kinds of card do not show as)");
+  ASSERT_EQ(kinds.size(), 1u) << "the manual's section tells no such limits";
+  ExpectEvery(text, R"((\w+) limits that MANUAL\.txt tells)", kinds[0]);
+}
+
+// The check of the zip that README.txt asks for before it is opened: the
+// algorithm, and the checksum file that opens with the sum, are the ones
+// cmake/Archive.cmake writes beside each package.
+TEST(WindowsReadmeTest, NamesTheChecksumTheReleaseMakes) {
+  const std::string text = Flat(ReadFile(Source() / "cmake" / "README.txt.in"));
+  const std::string archive = ReadFile(Source() / "cmake" / "Archive.cmake");
+  const std::vector<std::string> algorithm =
+      Matches(archive, R"(file\((SHA[0-9]+) "\$\{PACKAGE\}")");
+  const std::vector<std::string> suffix = Matches(
+      archive, R"re(file\(WRITE "\$\{PACKAGE\}(\.[a-z0-9]+)" "\$\{sum\})re");
+  ASSERT_EQ(algorithm.size(), 1u) << "cmake/Archive.cmake sums no package";
+  ASSERT_EQ(suffix.size(), 1u) << "cmake/Archive.cmake writes no sum first";
+  ExpectEvery(text, R"(certutil -hashfile [^ ]+ ([A-Z0-9]+))", algorithm[0]);
+  ExpectEvery(text, R"(\.zip(\.[a-z0-9]+)\b)", suffix[0]);
 }
 
 // Notepad's names for the UTF-16 encodings it saves, as its Save As dialog

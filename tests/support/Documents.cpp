@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "Program.h"
+#include "Unicode.h"
 
 std::string RoffToPlainText(const std::string& roff) {
   std::istringstream lines(roff);
@@ -35,7 +37,17 @@ std::string RoffToPlainText(const std::string& roff) {
   for (const auto& escape : kEscapes) {
     text = std::regex_replace(text, std::regex(escape.first), escape.second);
   }
-  return text;
+  // A character named by its code point, as \[u00C9].
+  const std::regex named(R"(\\\[u([0-9A-F]{4,6})\])");
+  std::string plain;
+  auto rest = text.cbegin();
+  for (std::smatch match; std::regex_search(rest, text.cend(), match, named);
+       rest = match[0].second) {
+    plain.append(rest, match[0].first);
+    AppendUtf8(plain, static_cast<char32_t>(std::stoul(match[1], nullptr, 16)));
+  }
+  plain.append(rest, text.cend());
+  return plain;
 }
 
 std::vector<std::string> Matches(const std::string& text,

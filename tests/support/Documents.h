@@ -13,8 +13,9 @@
 // the same for the CMake scripts; keep the two in step.
 
 // Returns roff as plain text: comments, request names, font changes and
-// quotes dropped, special characters as themselves and every line break a
-// space, so that a fact reads alike however the page marks it up.
+// quotes dropped, special characters as themselves (a character named by
+// its code point, as \[u00C9], in UTF-8) and every line break a space, so
+// that a fact reads alike however the page marks it up.
 std::string RoffToPlainText(const std::string& roff);
 
 // Returns text with every line break and run of spaces as one space.

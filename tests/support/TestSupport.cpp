@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <cstddef>
+
 Card* NewCard(const std::string& name) { return new Card(name); }
 
 Card* Chain(const std::vector<std::string>& names, const CardMaker& make) {
@@ -51,6 +53,49 @@ std::string Utf16Bytes(std::u16string_view units, bool bigEndian) {
     bytes += bigEndian ? low : high;
   }
   return bytes;
+}
+
+std::string Utf16ToUtf8Model(std::string_view bytes, bool bigEndian) {
+  std::vector<unsigned> units;
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    const unsigned first = static_cast<unsigned char>(bytes[at]);
+    const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
+    units.push_back(bigEndian ? first * 256 + second : second * 256 + first);
+  }
+  // A unit's top six bits tell a surrogate: 110110 leads a pair, 110111
+  // ends one.
+  const auto half = [](unsigned unit) { return unit / 1024; };
+  std::vector<unsigned long> codes;
+  for (std::size_t at = 0; at < units.size(); ++at) {
+    const unsigned unit = units[at];
+    if (half(unit) == 0x36 && at + 1 < units.size() &&
+        half(units[at + 1]) == 0x37) {
+      codes.push_back(0x10000 + (unit % 1024) * 1024UL + units[at + 1] % 1024);
+      ++at;
+    } else if (half(unit) == 0x36 || half(unit) == 0x37) {
+      codes.push_back(0xFFFD);
+    } else {
+      codes.push_back(unit);
+    }
+  }
+  if (bytes.size() % 2 != 0) codes.push_back(0xFFFD);
+  // UTF-8's table: the bytes a code point takes, and the marks of its first.
+  std::string text;
+  for (unsigned long code : codes) {
+    const std::size_t length = code < 0x80      ? 1
+                               : code < 0x800   ? 2
+                               : code < 0x10000 ? 3
+                                                : 4;
+    const unsigned kFirstMarks[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+    std::string character(length, '\0');
+    for (std::size_t at = length - 1; at > 0; --at) {
+      character[at] = static_cast<char>(0x80 | (code % 64));
+      code /= 64;
+    }
+    character[0] = static_cast<char>(kFirstMarks[length] | code);
+    text += character;
+  }
+  return text;
 }
 
 std::string Utf16LeDeck(std::u16string_view units) {

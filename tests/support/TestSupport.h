@@ -40,6 +40,12 @@ std::u16string Latin1(std::string_view bytes);
 // given, with no byte order mark: "A" is "A\0" little-endian.
 std::string Utf16Bytes(std::u16string_view units, bool bigEndian);
 
+// Returns the UTF-8 of bytes read as UTF-16 in the byte order given, worked
+// out apart from Unicode.h, from the two standards' own tables: a surrogate
+// that is not half of a pair, and an odd last byte, each as U+FFFD. The
+// model that the tests and the fuzz target hold the deck's decoder to.
+std::string Utf16ToUtf8Model(std::string_view bytes, bool bigEndian);
+
 // Returns a deck's bytes as Windows saves "Unicode" (little-endian) and
 // "UTF-16 BE" text: the byte order mark, then the text's units.
 std::string Utf16LeDeck(std::u16string_view units);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,74 @@ TEST(Utf16Test, DecodesPiecesAsTheyArrive) {
     }
     decoder.Finish(utf8);
     EXPECT_EQ(utf8, text.finished);
+  }
+}
+
+// Returns the UTF-8 that decoder gives for bytes handed in as pieces that
+// end at each of cuts, and fails unless what it gives so far is always a
+// start of what it gives in the end: nothing decoded is taken back.
+std::string DecodeInPieces(Utf16Decoder decoder, const std::string& bytes,
+                           const std::vector<std::size_t>& cuts) {
+  std::string text;
+  std::size_t at = 0;
+  for (const std::size_t cut : cuts) {
+    decoder.Decode(bytes.substr(at, cut - at), text);
+    at = cut;
+  }
+  decoder.Decode(bytes.substr(at), text);
+  const std::string beforeEnd = text;
+  decoder.Finish(text);
+  EXPECT_EQ(text.substr(0, beforeEnd.size()), beforeEnd);
+  return text;
+}
+
+// The decoder against the model, for every unit alone and on each side of a
+// surrogate, and for every text of up to three units from each side of each
+// range's bounds, with and without an odd last byte, in every way a
+// piece can end.
+TEST(Utf16Test, DecoderAgreesWithTheModel) {
+  std::vector<std::u16string> texts;
+  for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    const auto one = static_cast<char16_t>(unit);
+    texts.push_back({one});
+    texts.push_back({u'\xD800', one});
+    texts.push_back({one, u'\xDC00'});
+  }
+  const char16_t kBounds[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF,
+                              0x0800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00,
+                              0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};
+  std::vector<std::u16string> shortTexts = {u""};
+  for (std::size_t length = 1; length <= 3; ++length) {
+    std::vector<std::u16string> longer;
+    for (const std::u16string& text : shortTexts) {
+      if (text.size() != length - 1) continue;
+      for (const char16_t unit : kBounds) longer.push_back(text + unit);
+    }
+    shortTexts.insert(shortTexts.end(), longer.begin(), longer.end());
+  }
+  for (const bool bigEndian : {false, true}) {
+    for (const std::u16string& text : texts) {
+      const std::string bytes = Utf16Bytes(text, bigEndian);
+      ASSERT_EQ(DecodeInPieces(Utf16Decoder(bigEndian), bytes, {}),
+                Utf16ToUtf8Model(bytes, bigEndian))
+          << testing::PrintToString(text);
+    }
+    for (const std::u16string& text : shortTexts) {
+      for (const std::string& odd : {std::string(), std::string("X")}) {
+        const std::string bytes = Utf16Bytes(text, bigEndian) + odd;
+        const std::string model = Utf16ToUtf8Model(bytes, bigEndian);
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+          ASSERT_EQ(DecodeInPieces(Utf16Decoder(bigEndian), bytes, {cut}),
+                    model)
+              << testing::PrintToString(bytes) << " cut at " << cut;
+          everyByte.push_back(cut);
+        }
+        ASSERT_EQ(DecodeInPieces(Utf16Decoder(bigEndian), bytes, everyByte),
+                  model)
+            << testing::PrintToString(bytes) << " a byte at a time";
+      }
+    }
   }
 }
 

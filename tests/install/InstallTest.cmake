@@ -11,8 +11,8 @@
 # with cmake -P; the caller passes BUILD_DIR, CONFIG, PREFIX (the folder that
 # holds each run's own), SOURCE_DIR, VERSION, EMULATOR (may be empty), WINDOWS
 # (true or empty) and, for Unix, BINDIR, MANDIR, DATADIR, DOCDIR, LIBDIR,
-# STATIC (true for a statically linked program) and CXX, the compiler. Its last line, "Every check
-# passed", is what CTest passes it on.
+# STATIC (true for a statically linked program) and CXX, the compiler. Its
+# last line, "Every check passed", is what CTest passes it on.
 
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
@@ -32,9 +32,6 @@ function(expect_same installed source)
   endif()
 endfunction()
 
-# Notepad before Windows 10 shows a file of bare line feeds as one line.
-# file(READ) drops a carriage return before a line feed, so a source reads
-# the same on any checkout.
 if(WINDOWS)
   set(program quorvane.exe)
   set(decks decks)
