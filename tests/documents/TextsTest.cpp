@@ -178,7 +178,7 @@ TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
   const std::string readme = ReadFile(Source() / "README.md");
   std::set<std::string> debs;
   for (const std::string& arch :
-       Matches(readme, R"(`quorvane_VERSION_([a-z0-9]+)\.deb`)")) {
+       Matches(readme, R"(`quorvane_VERSION-[0-9]+_([a-z0-9]+)\.deb`)")) {
     debs.insert(arch);
   }
   std::set<std::string> tarballs;
@@ -222,8 +222,9 @@ TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
   std::set<std::string> namedTarballs;
   for (const Word& word : kWords) {
     const std::size_t at = paragraph.find(word.words);
-    if (at < split) namedDebs.insert(word.deb);
-    if (paragraph.find(word.words, split) != std::string::npos) {
+    if (at < split && *word.deb != '\0') namedDebs.insert(word.deb);
+    if (paragraph.find(word.words, split) != std::string::npos &&
+        *word.tarball != '\0') {
       namedTarballs.insert(word.tarball);
     }
   }
