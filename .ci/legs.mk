@@ -272,10 +272,12 @@ cpus_armel := arm1176 cortex-a7
 # The source packages its notice names are gathered with their checksums,
 # and a version the archive does not serve stops the gathering, leaving
 # nothing.
-static-amd64:
-	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11; its C library's sources gathered)
+static-amd64: source-package
+	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11; the same from a clean root; its C library's sources gathered)
 	cmake --workflow --preset release
 	bash .ci/package-static build-release
+	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz release \
+	  build-static/amd64 build-release
 	cmake --build build-release --target sources
 	(cd build-release/sources && sha256sum -c SHA256SUMS)
 	tar -xzOf build-release/quorvane-*-static.tar.gz --wildcards \
@@ -298,15 +300,18 @@ static-amd64:
 	  "$$TMPDIR/dynamic/quorvane"
 
 # The other processors' static tarballs, from their cross trees.
-$(static): static-%: %
-	$(call leg,the $* static tarball: licences; relinked; the sample decks played$(if $(cpus_$*), as $(cpus_$*)))
+$(static): static-%: source-package %
+	$(call leg,the $* static tarball: licences; relinked; the sample decks played$(if $(cpus_$*), as $(cpus_$*)); the same from a clean root)
 	bash .ci/package-static build-$* $(cpus_$*)
+	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz $* \
+	  build-static/$* build-$*
 
 # Every file of a release, made by the legs above, in release/ at the top
 # of the clone with one SHA256SUMS: the source release and its Debian
 # source package, each architecture's .deb and .buildinfo, each static
-# tarball with the exact source packages its notice names (each tree's
-# sources target), and the Windows zip. (.ci/run stops a release asked for
+# tarball from its clean root with that root's package list and the exact
+# source packages its notice names (each tree's sources target), and the
+# Windows zip. (.ci/run stops a release asked for
 # without the maintainer of record.)
 release_trees := build-release $(addprefix build-,$(filter-out armhf,$(processors)))
 release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static)
@@ -318,8 +323,8 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 	  cp build-debs/$$arch/quorvane_*_$$arch.{deb,buildinfo} release/
 	done
 	cp build-windows/quorvane-*-win64.zip release/
+	cp build-static/*/quorvane-*-static.tar.gz{,.packages} release/
 	for tree in $(release_trees); do
-	  cp "$$tree"/quorvane-*-static.tar.gz release/
 	  cmake --build "$$tree" --target sources >/dev/null
 	  cp -n "$$tree"/sources/*.dsc "$$tree"/sources/*.tar.* release/
 	done
