@@ -36,21 +36,32 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # from its cache, and a C library from another build than its loader hangs
 # in forked children.
 #
-# qemu-i386 hangs in forked children too, and an x86-64 kernel runs i686
-# code itself: the target's loader starts the program, with the target's
+# qemu-i386 hangs in forked children too, and most x86-64 kernels run i686
+# code themselves: the target's loader starts the program, with the target's
 # libraries, which are not where the host's loader looks.
 # A static program needs no loader: setarch starts it as a 32-bit system
 # would, uname saying i686.
+# Some x86-64 kernels run no 32-bit code (a virtual machine's, or one
+# built without it): the target's loader, an i686 program, shows which.
+set(QUORVANE_RUNS_I686 OFF)
 if(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
-    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$" AND QUORVANE_STATIC)
+    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+  file(GLOB QUORVANE_LOADER ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
+  if(QUORVANE_LOADER)
+    execute_process(COMMAND ${QUORVANE_LOADER} --version
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    if(NOT failed)
+      set(QUORVANE_RUNS_I686 ON)
+    endif()
+  endif()
+endif()
+if(QUORVANE_RUNS_I686 AND QUORVANE_STATIC)
   set(QUORVANE_EMULATOR_NAMES setarch)
   find_program(QUORVANE_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
   if(QUORVANE_SETARCH)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_SETARCH} i686)
   endif()
-elseif(CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
-    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-  file(GLOB QUORVANE_LOADER ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
+elseif(QUORVANE_RUNS_I686)
   set(QUORVANE_EMULATOR_NAMES ${QUORVANE_SYSROOT}/lib/ld-linux*.so.*)
   if(QUORVANE_LOADER)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_LOADER}
@@ -61,6 +72,9 @@ else()
   # powerpc64le-linux-gnu); elsewhere its name is the triple's.
   string(REGEX REPLACE "^powerpc" "ppc" QUORVANE_QEMU_CPU
     "${CMAKE_SYSTEM_PROCESSOR}")
+  # Every 32-bit x86 is qemu's i386.
+  string(REGEX REPLACE "^i[3-6]86$" "i386" QUORVANE_QEMU_CPU
+    "${QUORVANE_QEMU_CPU}")
   set(QUORVANE_EMULATOR_NAMES qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
   if(NOT QUORVANE_QEMU_CPU STREQUAL CMAKE_SYSTEM_PROCESSOR)
     list(APPEND QUORVANE_EMULATOR_NAMES qemu-${QUORVANE_QEMU_CPU}-static)

@@ -24,6 +24,17 @@ using std::chrono::milliseconds;
 // Enough signals for a blocking call that missed one to show it.
 constexpr int kSignals = 200;
 
+// qemu-i386, which runs an i386 tree's tests on a kernel that runs no 32-bit
+// x86 code, breaks a thread that pthread_kill storms (its join then fails).
+bool UnderQemuI386() {
+#if defined(__i386__)
+  for (const std::string word : {QUORVANE_EMULATOR ""}) {
+    if (word.find("qemu-i386") != std::string::npos) return true;
+  }
+#endif
+  return false;
+}
+
 // Sends SIGUSR1 to the thread that makes it, every 100 microseconds while it
 // lives. The handler does nothing and asks for no restart, so each signal
 // ends a blocking call with EINTR.
@@ -70,6 +81,7 @@ class SignalStorm {
 // not make it a deck that is not found. The writer comes once kSignals have
 // gone out.
 TEST(DeckFileTest, FifoOpenInterruptedBySignalsIsRetried) {
+  if (UnderQemuI386()) GTEST_SKIP() << "qemu-i386 cannot storm a thread";
   TempDir dir;
   const std::string fifo = (dir.path() / "deck.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -96,6 +108,7 @@ TEST(DeckFileTest, FifoOpenInterruptedBySignalsIsRetried) {
 // it; a lower bound only. Pauses follow one another until kSignals have gone
 // out during them.
 TEST(SleepForTest, SignalsDoNotCutThePauseShort) {
+  if (UnderQemuI386()) GTEST_SKIP() << "qemu-i386 cannot storm a thread";
   SignalStorm storm;
   for (int during = 0; during < kSignals;) {
     const int before = storm.Sent();
