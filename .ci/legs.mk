@@ -2,7 +2,7 @@
 # runs a leg's prerequisites first (the package checks wait for the trees
 # they check), -j legs at once, each one's output whole (--output-sync) and
 # the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
-# times to $(ci)/LEG at its end, however it ends, and `summary` prints
+# times to $(ci)/LEG at its end, however it ends, and .ci/run prints
 # them. A new leg is its rule below, its name in `legs` and its row in
 # docs/building.md's table.
 SHELL := bash
@@ -26,27 +26,31 @@ static := $(addprefix static-,$(filter-out arm64 $(debs) armhf armel,$(processor
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
-scripts := reproducible fresh-debian cmake4
+scripts := selftest reproducible fresh-debian cmake4
 # The order they start in: the short ones, then the longest, those that
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
   packages packages-arm64 $(addprefix packages-,$(debs)) packages-armhf \
   static-amd64 $(static) libcxx fuzz $(cross) debug
-.PHONY: all install list summary $(legs)
+.PHONY: all install list $(legs)
 all: $(legs)
 
-# The first lines of every leg: its heading, and a scratch folder of its
-# own for whatever it runs (Wine's server, lintian); at its end, by any way
-# out, its cleanup (a function the leg may define again), that folder's
-# removal and its record. A signal ends the leg once what it waits for has
-# ended.
+# The first lines of every leg: its heading, a record that it began (its
+# end's replaces it: a leg killed before then shows as failed), and a
+# scratch folder of its own for whatever it runs (Wine's server, lintian);
+# at its end, by any way out, its cleanup (a function the leg may define
+# again), that folder's removal and its record, which a second signal does
+# not cut short: from then on the leg's commands ignore it. A signal ends
+# the leg once what it waits for has ended.
 define leg
 echo "=== $@: $(1)"
-export TMPDIR=$$(mktemp -d)
+echo "- 0" >$(ci)/$@
+source .ci/chroot.bash
+export TMPDIR=$$(mktemp -d "$${TMPDIR:-/tmp}/$@.XXXXXX")
 chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
 cleanup() { :; }
-trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; rm -rf --one-file-system "$$TMPDIR"; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
+trap 'status=$$?; trap "" HUP INT TERM; cleanup || echo "$@: its cleanup did not finish" >&2; remove_root "$$TMPDIR" || true; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@; exit "$$status"' EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
 endef
 
@@ -291,31 +295,13 @@ $(static): static-%: %
 	bash .ci/package-static build-$*
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
-# what it checks. reproducible: two builds from nothing each, so no compiler
+# what it checks. selftest: CI's own engine, on faults planted in legs of
+# .ci/selftest.mk; reproducible: two builds from nothing each, so no compiler
 # cache; fresh-debian: README's three lines on a system that holds nothing
 # else; cmake4: the packages as CMake 4 in sid makes them.
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@
-
-# Each leg that ran, in the order of `legs`, and those asked for (GOALS)
-# that did not: a leg they need failed, or CI was stopped.
-summary:
-	for name in install $(legs); do
-	  if [ -f $(ci)/$$name ]; then
-	    read -r status seconds <$(ci)/$$name
-	    cpu=$$(awk 'NR == 2 { gsub(/[ms]/, " ")
-	      print int($$1 * 60 + $$2 + $$3 * 60 + $$4) }' $(ci)/$$name.times)
-	    result=passed
-	    [ "$$status" -eq 0 ] || result="FAILED ($$status)"
-	    printf '%-16s %-12s %5s s, CPU %5s s\n' "$$name" "$$result" \
-	      "$$seconds" "$$cpu"
-	  elif [[ " $(GOALS) " == *" all "* || " $(GOALS) " == *" $$name "* ]]
-	  then
-	    printf '%-16s not run\n' "$$name"
-	  fi
-	done
-	ccache --show-stats 2>/dev/null || true
 
 # The legs' names, one a line: for a CI service's job matrix.
 list:
