@@ -127,10 +127,12 @@ declare -F cleanup >/dev/null || cleanup() { :; }
 
 new_root() {
   if [ ${#roots_made[@]} -eq 0 ]; then
+    # A signal's own trap ignores the next one: a second signal that came
+    # while the first one's trap ran would cut the end short.
     trap root_exit EXIT
-    trap 'exit 129' HUP
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    trap 'trap "" HUP INT TERM; exit 129' HUP
+    trap 'trap "" HUP INT TERM; exit 130' INT
+    trap 'trap "" HUP INT TERM; exit 143' TERM
   fi
   local folder=${CI_ROOTS:-}
   if [ -z "$folder" ]; then

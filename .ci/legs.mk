@@ -41,8 +41,8 @@ all: $(legs)
 # scratch folder of its own for whatever it runs (Wine's server, lintian);
 # at its end, by any way out, its cleanup (a function the leg may define
 # again), that folder's removal and its record, which a second signal does
-# not cut short: from then on the leg's commands ignore it. A signal ends
-# the leg once what it waits for has ended.
+# not cut short: from the first on, the leg and its commands ignore them.
+# A signal ends the leg once what it waits for has ended.
 define leg
 echo "=== $@: $(1)"
 echo "- 0" >$(ci)/$@
@@ -51,7 +51,9 @@ export TMPDIR=$$(mktemp -d "$${TMPDIR:-/tmp}/$@.XXXXXX")
 chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
 cleanup() { :; }
 trap 'status=$$?; trap "" HUP INT TERM; cleanup || echo "$@: its cleanup did not finish" >&2; remove_root "$$TMPDIR" || true; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@; exit "$$status"' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
+ignore='trap "" HUP INT TERM'
+trap "$$ignore; exit 129" HUP; trap "$$ignore; exit 130" INT
+trap "$$ignore; exit 143" TERM
 endef
 
 # Another install on the machine holds dpkg's lock for a while: wait for it.
