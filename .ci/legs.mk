@@ -33,7 +33,7 @@ scripts := selftest reproducible fresh-debian cmake4
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
   packages packages-arm64 $(addprefix packages-,$(debs)) packages-armhf \
   static-amd64 $(static) libcxx fuzz $(cross) debug
-.PHONY: all install list $(legs)
+.PHONY: all install list legs-file $(legs)
 all: $(legs)
 
 # The first lines of every leg: its heading, a record that it began (its
@@ -305,6 +305,9 @@ $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@
 
-# The legs' names, one a line: for a CI service's job matrix.
+# The legs' names, one a line: for a CI service's job matrix, and in
+# $(ci)/legs for .ci/run's table, which then need not read this file again.
 list:
 	printf '%s\n' $(legs)
+legs-file:
+	printf '%s\n' $(legs) >$(ci)/legs
