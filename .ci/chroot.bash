@@ -26,10 +26,11 @@ roots_made=()  # This script's roots, removed at its end.
 # command that has not yet left.
 root_pids() {
   # find fails for each process that ends while it reads.
-  { find /proc -mindepth 2 -maxdepth 2 -name root -printf '%h %l\n' \
-    2>/dev/null || true; } | awk -v dir="$1" '{ sub(/ \(deleted\)$/, "") }
-    substr($0, index($0, " ") + 1) == dir ||
-    index($0, " " dir "/") == index($0, " ") { print substr($1, 7) }'
+  { find /proc/[0-9]*/root -maxdepth 0 -printf '%p %l\n' 2>/dev/null ||
+    true; } | awk -v dir="$1" '{ link = substr($0, index($0, " ") + 1)
+    sub(/ \(deleted\)$/, "", link) }
+    link == dir || index(link, dir "/") == 1 { split($1, part, "/")
+    print part[3] }'
 }
 # What is mounted at DIR or in it, the deepest first.
 root_mounts() {
@@ -47,8 +48,8 @@ unmount_root() {
     pids=$(root_pids "$1")
     [ -n "$pids" ] || break
     [ "$signal" = 0 ] || kill -"$signal" $pids 2>/dev/null || true
-    for try in 1 2 3 4 5 6 7 8 9 10; do
-      sleep 0.1
+    for try in 1 2 3 4 5; do
+      sleep 0.2
       [ -n "$(root_pids "$1")" ] || break
     done
   done

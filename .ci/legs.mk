@@ -1,18 +1,11 @@
 # CI's legs for GNU make, one target each; .ci/run is the entry point. make
 # runs a leg's prerequisites first (the package checks wait for the trees
 # they check), -j legs at once, each one's output whole (--output-sync) and
-# the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
-# times to $(ci)/LEG at its end, however it ends, and .ci/run prints
-# them. A new leg is its rule below, its name in `legs` and its row in
+# the rest past a failure (-k). Each leg begins with $(call leg,...) of
+# .ci/engine.mk, which records its end, however it ends, for .ci/run's
+# table. A new leg is its rule below, its name in `legs` and its row in
 # docs/building.md's table.
-SHELL := bash
-.SHELLFLAGS := -euo pipefail -c
-.ONESHELL:
-.SILENT:
-
-# Where each leg leaves its record; .ci/run gives a folder of its own.
-ci ?= build-ci
-$(shell mkdir -p $(ci))
+include .ci/engine.mk
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
@@ -33,28 +26,8 @@ scripts := selftest reproducible fresh-debian cmake4
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
   packages packages-arm64 $(addprefix packages-,$(debs)) packages-armhf \
   static-amd64 $(static) libcxx fuzz $(cross) debug
-.PHONY: all install list legs-file $(legs)
+.PHONY: all install $(legs)
 all: $(legs)
-
-# The first lines of every leg: its heading, a record that it began (its
-# end's replaces it: a leg killed before then shows as failed), and a
-# scratch folder of its own for whatever it runs (Wine's server, lintian);
-# at its end, by any way out, its cleanup (a function the leg may define
-# again), that folder's removal and its record, which a second signal does
-# not cut short: from the first on, the leg and its commands ignore them.
-# A signal ends the leg once what it waits for has ended.
-define leg
-echo "=== $@: $(1)"
-echo "- 0" >$(ci)/$@
-source .ci/chroot.bash
-export TMPDIR=$$(mktemp -d "$${TMPDIR:-/tmp}/$@.XXXXXX")
-chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
-cleanup() { :; }
-trap 'status=$$?; trap "" HUP INT TERM; cleanup || echo "$@: its cleanup did not finish" >&2; remove_root "$$TMPDIR" || true; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@; exit "$$status"' EXIT
-ignore='trap "" HUP INT TERM'
-trap "$$ignore; exit 129" HUP; trap "$$ignore; exit 130" INT
-trap "$$ignore; exit 143" TERM
-endef
 
 # Another install on the machine holds dpkg's lock for a while: wait for it.
 # On a new machine dpkg spends a third of CI's install syncing each file it
@@ -304,10 +277,3 @@ $(static): static-%: %
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@
-
-# The legs' names, one a line: for a CI service's job matrix, and in
-# $(ci)/legs for .ci/run's table, which then need not read this file again.
-list:
-	printf '%s\n' $(legs)
-legs-file:
-	printf '%s\n' $(legs) >$(ci)/legs

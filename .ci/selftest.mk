@@ -1,11 +1,10 @@
 # Legs with faults planted, for CI's selftest (.ci/selftest), which runs
-# them by .ci/run with CI_LEGS=.ci/selftest.mk: they are CI's own legs.mk,
-# its leg macro, shell and table, and these.
-include .ci/legs.mk
-planted := planted-pass planted-fail planted-pipe planted-killed \
+# them by .ci/run with CI_LEGS=.ci/selftest.mk, on CI's engine as
+# .ci/legs.mk's legs run on it.
+include .ci/engine.mk
+legs := planted-pass planted-fail planted-pipe planted-killed \
   planted-mount planted-scratch planted-proc planted-first
-legs += $(planted)
-.PHONY: $(planted)
+.PHONY: $(legs)
 
 planted-pass:
 	$(call leg,passes)
