@@ -1,18 +1,11 @@
 # CI's legs for GNU make, one target each; .ci/run is the entry point. make
 # runs a leg's prerequisites first (the package checks wait for the trees
 # they check), -j legs at once, each one's output whole (--output-sync) and
-# the rest past a failure (-k). Each leg writes "STATUS SECONDS" and its CPU
-# times to $(ci)/LEG at its end, however it ends, and `summary` prints
-# them. A new leg is its rule below, its name in `legs` and its row in
+# the rest past a failure (-k). Each leg begins with $(call leg,...) of
+# .ci/engine.mk, which records its end, however it ends, for .ci/run's
+# table. A new leg is its rule below, its name in `legs` and its row in
 # docs/building.md's table.
-SHELL := bash
-.SHELLFLAGS := -euo pipefail -c
-.ONESHELL:
-.SILENT:
-
-# Where each leg leaves its record; .ci/run gives a folder of its own.
-ci ?= build-ci
-$(shell mkdir -p $(ci))
+include .ci/engine.mk
 # Before the install step there is no cmake yet, and no cross leg to name.
 processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
 cross := $(filter-out arm64 armel,$(processors))
@@ -24,29 +17,15 @@ static := $(addprefix static-,$(filter-out armhf,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
-scripts := reproducible fresh-debian cmake4
+scripts := selftest reproducible fresh-debian cmake4
 # The order they start in: the short ones, then the longest, those that
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
 legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
   source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static) \
   libcxx fuzz $(cross) debug release
-.PHONY: all install list summary $(legs)
+.PHONY: all install $(legs)
 all: $(legs)
-
-# The first lines of every leg: its heading, and a scratch folder of its
-# own for whatever it runs (Wine's server, lintian); at its end, by any way
-# out, its cleanup (a function the leg may define again), that folder's
-# removal and its record. A signal ends the leg once what it waits for has
-# ended.
-define leg
-echo "=== $@: $(1)"
-export TMPDIR=$$(mktemp -d)
-chmod 1777 "$$TMPDIR"  # As /tmp is: .ci/reproducible works there as nobody.
-cleanup() { :; }
-trap 'status=$$?; cleanup || echo "$@: its cleanup did not finish" >&2; rm -rf --one-file-system "$$TMPDIR"; times >$(ci)/$@.times; echo "$$status $$SECONDS" >$(ci)/$@' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
-endef
 
 # Another install on the machine holds dpkg's lock for a while: wait for it.
 # On a new machine dpkg spends a third of CI's install syncing each file it
@@ -338,7 +317,8 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 	)
 
 # The legs that are a script of .ci/ each (`scripts`, above), which says
-# what it checks. reproducible: two builds from nothing each, so no compiler
+# what it checks. selftest: CI's own engine, on faults planted in legs of
+# .ci/selftest.mk; reproducible: two builds from nothing each, so no compiler
 # cache; fresh-debian: README's three lines on a system that holds nothing
 # else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
 # source package.
@@ -347,26 +327,3 @@ args_cmake4 := build-source/source-package
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@ $(args_$@)
-
-# Each leg that ran, in the order of `legs`, and those asked for (GOALS)
-# that did not: a leg they need failed, or CI was stopped.
-summary:
-	for name in install $(legs); do
-	  if [ -f $(ci)/$$name ]; then
-	    read -r status seconds <$(ci)/$$name
-	    cpu=$$(awk 'NR == 2 { gsub(/[ms]/, " ")
-	      print int($$1 * 60 + $$2 + $$3 * 60 + $$4) }' $(ci)/$$name.times)
-	    result=passed
-	    [ "$$status" -eq 0 ] || result="FAILED ($$status)"
-	    printf '%-16s %-12s %5s s, CPU %5s s\n' "$$name" "$$result" \
-	      "$$seconds" "$$cpu"
-	  elif [[ " $(GOALS) " == *" all "* || " $(GOALS) " == *" $$name "* ]]
-	  then
-	    printf '%-16s not run\n' "$$name"
-	  fi
-	done
-	ccache --show-stats 2>/dev/null || true
-
-# The legs' names, one a line: for a CI service's job matrix.
-list:
-	printf '%s\n' $(legs)
