@@ -67,8 +67,10 @@ sbuild_root() {
   ) 9>"$sbuild_cache/lock"
   exec 8>"$sbuild_cache/archives-$arch.lock"
   flock 8
-  trap 'end_sessions; cleanup' EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  # The end ignores signals, and so does a signal's own trap: a second
+  # signal would cut the end short.
+  trap 'trap "" HUP INT TERM; end_sessions; cleanup' EXIT
+  trap 'trap "" HUP INT TERM; exit 129' HUP
+  trap 'trap "" HUP INT TERM; exit 130' INT
+  trap 'trap "" HUP INT TERM; exit 143' TERM
 }
