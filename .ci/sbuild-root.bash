@@ -56,9 +56,13 @@ sbuild_root() {
         --skip=cleanup/apt/lists "$suite" "$root.new" "${mirrors[@]}" >/dev/null
       mv "$root.new" "$root"
     fi
-    # sbuild's profile, with the cache mounted.
+    # sbuild's profile, with the cache mounted and a build folder of this
+    # chroot's own: sbuild's one, shared, shows piuparts other builds' files.
     rm -rf "$profile"
     cp -a /etc/schroot/sbuild "$profile"
+    install -d -o sbuild -g sbuild -m 2770 "$sbuild_cache/build-$arch"
+    sed -i "s|^/var/lib/sbuild/build |$sbuild_cache/build-$arch |" \
+      "$profile/fstab"
     echo "$sbuild_cache/archives-$arch /var/cache/apt/archives none rw,bind 0 0" \
       >>"$profile/fstab"
     printf '%s\n' "[$chroot]" type=directory "directory=$root" \
