@@ -10,7 +10,8 @@
 # session of the chroot is the script's, and none outlives it, however it
 # ends. Needs root.
 # Usage: sbuild_root ARCH [SOURCES]: sets $chroot, schroot's name of the
-#   root for target architecture ARCH, and $suite. SOURCES: "release" (the
+#   root for target architecture ARCH ($chroot-plain: without the cache),
+#   and $suite. SOURCES: "release" (the
 #   default), the release's own archive alone, so that every architecture's
 #   C library has one version; "updated", this machine's apt sources, its
 #   updates and security fixes too. QUORVANE_SUITE: another suite than this
@@ -65,9 +66,13 @@ sbuild_root() {
       "$profile/fstab"
     echo "$sbuild_cache/archives-$arch /var/cache/apt/archives none rw,bind 0 0" \
       >>"$profile/fstab"
+    # And for piuparts, which empties apt's cache, the root with sbuild's
+    # own profile.
     printf '%s\n' "[$chroot]" type=directory "directory=$root" \
       union-type=overlay "profile=${profile##*/}" root-users=root \
-      groups=root,sbuild >"/etc/schroot/chroot.d/$chroot"
+      groups=root,sbuild "[$chroot-plain]" type=directory "directory=$root" \
+      union-type=overlay profile=sbuild root-users=root groups=root,sbuild \
+      >"/etc/schroot/chroot.d/$chroot"
   ) 9>"$sbuild_cache/lock"
   exec 8>"$sbuild_cache/archives-$arch.lock"
   flock 8
