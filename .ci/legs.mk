@@ -17,7 +17,7 @@ static := $(addprefix static-,$(filter-out armhf,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
-scripts := selftest reproducible fresh-debian cmake4
+scripts := selftest reproducible fresh-debian cmake4 readme
 # The order they start in: the short ones, then the longest, those that
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
@@ -321,9 +321,14 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 # .ci/selftest.mk; reproducible: two builds from nothing each, so no compiler
 # cache; fresh-debian: README's three lines on a system that holds nothing
 # else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
-# source package.
+# source package; readme: README's download section, as a user runs it, on
+# the amd64 .deb and tarball, given what release makes a .deb and a tarball
+# of.
 cmake4: source-package
 args_cmake4 := build-source/source-package
+readme: deb-amd64 static-amd64
+args_readme := "$(debs)" "amd64 $(static:static-%=%)" build-debs/amd64 \
+  build-release
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@ $(args_$@)
