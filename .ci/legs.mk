@@ -17,7 +17,7 @@ static := $(addprefix static-,$(filter-out armhf,$(processors)))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
-scripts := selftest reproducible fresh-debian cmake4
+scripts := selftest reproducible fresh-debian cmake4 readme
 # The order they start in: the short ones, then the longest, those that
 # mostly wait, and those the package checks wait for, so that two cores
 # stay busy to the end.
@@ -246,13 +246,13 @@ cpus_arm64 := cortex-a53 max
 cpus_armel := arm1176 cortex-a7
 
 # The x86_64 download: the release preset's static tree, its every test run
-# on the static program (no cross tree serves it), then played on Debian 11
-# beside a dynamic program of the same sources, which cannot start there.
+# on the static program (no cross tree serves it), then its tarball's
+# (readme plays it on Debian 11, where the .deb's program cannot start).
 # The source packages its notice names are gathered with their checksums,
 # and a version the archive does not serve stops the gathering, leaving
 # nothing.
 static-amd64: source-package
-	$(call leg,release preset and every test; its static tarball: licences; relinked; played here and on Debian 11; the same from a clean root; its C library's sources gathered)
+	$(call leg,release preset and every test; its static tarball: licences; relinked; judged by the runs; the same from a clean root; its C library's sources gathered)
 	cmake --workflow --preset release
 	bash .ci/package-static build-release
 	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz release \
@@ -272,15 +272,10 @@ static-amd64: source-package
 	  echo "a source package the archive lacks did not stop the gathering" >&2
 	  exit 1
 	fi
-	cmake -S . -B "$$TMPDIR/dynamic" -DBUILD_TESTING=OFF \
-	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-	cmake --build "$$TMPDIR/dynamic" --parallel 4 --target quorvane >/dev/null
-	bash .ci/older-debian build-release/quorvane-*-static.tar.gz \
-	  "$$TMPDIR/dynamic/quorvane"
 
 # The other processors' static tarballs, from their cross trees.
 $(static): static-%: source-package %
-	$(call leg,the $* static tarball: licences; relinked; the sample decks played$(if $(cpus_$*), as $(cpus_$*)); the same from a clean root)
+	$(call leg,the $* static tarball: licences; relinked; its program judged by the runs of build-$*$(if $(cpus_$*), as $(cpus_$*)); the same from a clean root)
 	bash .ci/package-static build-$* $(cpus_$*)
 	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz $* \
 	  build-static/$* build-$*
@@ -321,9 +316,14 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 # .ci/selftest.mk; reproducible: two builds from nothing each, so no compiler
 # cache; fresh-debian: README's three lines on a system that holds nothing
 # else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
-# source package.
+# source package; readme: README's download section, as a user runs it, on
+# the amd64 .deb and tarball, given what release makes a .deb and a tarball
+# of.
 cmake4: source-package
 args_cmake4 := build-source/source-package
+readme: deb-amd64 static-amd64
+args_readme := "$(debs)" "amd64 $(static:static-%=%)" build-debs/amd64 \
+  build-release
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@ $(args_$@)
