@@ -13,7 +13,8 @@ cross := $(filter-out arm64 armel,$(processors))
 # the static tarballs: every processor's but armhf's, which the static armel
 # program serves.
 debs := amd64 arm64 armhf i386 ppc64el s390x
-static := $(addprefix static-,$(filter-out armhf,$(processors)))
+static_processors := $(filter-out armhf,$(processors))
+static := $(addprefix static-,$(static_processors))
 # The legs that run a script of .ci/ named as the leg: a new one is its
 # name here (its prerequisites, if any, a line of their own, as `packages`
 # has) and its row in the builder's guide.
@@ -287,7 +288,7 @@ $(static): static-%: source-package %
 # source packages its notice names (each tree's sources target), and the
 # Windows zip. (.ci/run stops a release asked for
 # without the maintainer of record.)
-release_trees := build-release $(addprefix build-,$(filter-out armhf,$(processors)))
+release_trees := build-release $(addprefix build-,$(static_processors))
 release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static)
 	$(call leg,every file of the release in release/; SHA256SUMS)
 	rm -rf release
@@ -322,7 +323,7 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 cmake4: source-package
 args_cmake4 := build-source/source-package
 readme: deb-amd64 static-amd64
-args_readme := "$(debs)" "amd64 $(static:static-%=%)" build-debs/amd64 \
+args_readme := "$(debs)" "amd64 $(static_processors)" build-debs/amd64 \
   build-release
 $(scripts):
 	$(call leg,.ci/$@)
