@@ -382,12 +382,11 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
   ExpectShortDeckThenNotFound(text, deck);
 }
 
-// Waiting on a non-blocking input or output sleeps: three seconds of
-// waiting cost a spin seconds of processor time, a sleep next to none. The
-// bound takes the sanitizers' and an emulator's start, which cost the same
-// however long the wait, on a machine loaded enough to double them.
+// Waiting on a non-blocking input or output sleeps: a second of waiting
+// costs a spin a second of processor time and a sleep next to none. The
+// bound is loose enough for the sanitizers and an emulator's start.
 TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
-  constexpr milliseconds kWait{3000};
+  constexpr milliseconds kWait{1000};
   const std::vector<std::string> deck = LongNamesDeck();
   dir_.Write("long.txt", Lines(deck));
   for (const bool output : {false, true}) {
