@@ -383,33 +383,46 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 }
 
 // Waiting on a non-blocking input or output sleeps: a second of waiting
-// costs a spin a second of processor time and a sleep next to none. The
-// bound is loose enough for the sanitizers and an emulator's start.
+// costs a spin a second of processor time and a sleep next to none. Each
+// run is measured against the same run without the wait, so that what the
+// sanitizers' or an emulator's start costs, however loaded the machine,
+// cancels out.
 TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
   constexpr milliseconds kWait{1000};
   const std::vector<std::string> deck = LongNamesDeck();
   dir_.Write("long.txt", Lines(deck));
   for (const bool output : {false, true}) {
     SCOPED_TRACE(output ? "on a full output" : "on an empty input");
-    Streams streams;
-    streams.nonBlocking = true;
-    if (output) streams.output = Streams::Output::kPipe;
-    Program program(dir_.path(), streams);
-    if (output) {
-      program.Send("long.txt\n");
-      ASSERT_TRUE(WaitUntilPipeIsFull(program)) << "the pipe never filled";
-    }
-    std::this_thread::sleep_for(kWait);
-    if (output) program.ReadPipeUntil(kSecondPrompt, kRunLimit);
-    program.Send("missing.txt\n");
-    program.CloseInput();
-    if (output) program.ReadPipe();
-    ASSERT_EQ(program.Wait(kRunLimit), 0);
-    ASSERT_TRUE(program.CpuTime()) << "this platform tells no processor time";
-    EXPECT_LT(program.CpuTime()->count(),
+    // Sets cpu to the processor time of a run that waits wait.
+    const auto run = [&](milliseconds wait, std::chrono::microseconds& cpu) {
+      Streams streams;
+      streams.nonBlocking = true;
+      if (output) streams.output = Streams::Output::kPipe;
+      Program program(dir_.path(), streams);
+      if (output) {
+        program.Send("long.txt\n");
+        ASSERT_TRUE(WaitUntilPipeIsFull(program)) << "the pipe never filled";
+      }
+      std::this_thread::sleep_for(wait);
+      if (output) program.ReadPipeUntil(kSecondPrompt, kRunLimit);
+      program.Send("missing.txt\n");
+      program.CloseInput();
+      if (output) program.ReadPipe();
+      ASSERT_EQ(program.Wait(kRunLimit), 0);
+      ASSERT_TRUE(program.CpuTime()) << "this platform tells no processor time";
+      cpu = *program.CpuTime();
+    };
+    std::chrono::microseconds waited{};
+    std::chrono::microseconds unwaited{};
+    run(kWait, waited);
+    if (HasFatalFailure()) return;
+    run(milliseconds(0), unwaited);
+    if (HasFatalFailure()) return;
+    EXPECT_LT((waited - unwaited).count(),
               std::chrono::microseconds(kWait / 4).count())
-        << "microseconds of processor time in a run that waited "
-        << kWait.count() << " ms";
+        << "microseconds of processor time that waiting " << kWait.count()
+        << " ms added (" << waited.count() << " against " << unwaited.count()
+        << ")";
   }
 }
 
