@@ -11,7 +11,8 @@ SHELL := bash
 ci ?= build-ci
 $(shell mkdir -p $(ci))
 
-# The first lines of every leg: its heading, a record that it began (its
+# The first lines of every leg: its heading (the leg's name and its line
+# about.LEG, what it checks), a record that it began (its
 # end's replaces it: a leg killed before then shows as failed), and a
 # scratch folder of its own for whatever it runs (Wine's server, lintian);
 # at its end, by any way out, its cleanup (a function the leg may define
@@ -19,7 +20,7 @@ $(shell mkdir -p $(ci))
 # not cut short: from the first on, the leg and its commands ignore them.
 # A signal ends the leg once what it waits for has ended.
 define leg
-echo "=== $@: $(1)"
+echo "=== $@: $(about.$@)"
 echo "- 0" >$(ci)/$@
 source .ci/chroot.bash
 export TMPDIR=$$(mktemp -d "$${TMPDIR:-/tmp}/$@.XXXXXX")
@@ -32,9 +33,12 @@ trap "$$ignore; exit 143" TERM
 endef
 
 # The legs' names (`legs`, which the includer sets), one a line: for a CI
-# service's job matrix, and in $(ci)/legs for .ci/run's table.
-.PHONY: list legs-file
+# service's job matrix, and in $(ci)/legs for .ci/run's table; and what
+# each checks.
+.PHONY: list legs-file about
 list:
 	printf '%s\n' $(legs)
+about:
+	$(foreach name,$(if $(about.install),install) $(legs),$(info $(name): $(about.$(name))))
 legs-file:
 	printf '%s\n' $(legs) >$(ci)/legs

@@ -1,30 +1,41 @@
 # CI's legs for GNU make, one target each; .ci/run is the entry point. make
 # runs a leg's prerequisites first (the package checks wait for the trees
 # they check), -j legs at once, each one's output whole (--output-sync) and
-# the rest past a failure (-k). Each leg begins with $(call leg,...) of
-# .ci/engine.mk, which records its end, however it ends, for .ci/run's
-# table. A new leg is its rule below, its name in `legs` and its row in
-# docs/building.md's table.
+# the rest past a failure (-k). Each leg is its rule, its name in `legs` and
+# its line `about.LEG`, what it checks, which its heading prints and
+# `make -s -f .ci/legs.mk about` lists; it begins with $(call leg) of
+# .ci/engine.mk, which records its end, however it ends, for .ci/run's table.
 include .ci/engine.mk
-# Before the install step there is no cmake yet, and no cross leg to name.
-processors := $(shell cmake -D NAMES=ON -P cmake/CrossPresets.cmake 2>/dev/null)
-cross := $(filter-out arm64 armel,$(processors))
-# Every processor's .deb, by Debian's name (amd64 is this machine's), and
-# the static tarballs: every processor's but armhf's, which the static armel
-# program serves.
-debs := amd64 arm64 armhf i386 ppc64el s390x
-static_processors := $(filter-out armhf,$(processors))
+
+# cmake/Processors.txt, every package's processors: Debian's names of the
+# rows that hold WORD (or WORD=...), of every row, and a row's triple and
+# CPUs. make reads it itself: the install step's compilers come from it.
+rows = $(shell awk '/^[a-z]/ { sub(/ *:.*/, ""); for (i = 3; i <= NF; i++) \
+  if ($$i ~ /^$(1)(=|$$)/) { print $$1; next } }' cmake/Processors.txt)
+all_rows := $(shell awk '/^[a-z]/ { print $$1 }' cmake/Processors.txt)
+row = $(shell awk '$$1 == "$(1)" { sub(/ *:.*/, ""); print }' cmake/Processors.txt)
+triple = $(word 2,$(call row,$(1)))
+comma := ,
+space := $() $()
+cpus = $(subst $(comma), ,$(patsubst cpus=%,%,$(filter cpus=%,$(call row,$(1)))))
+
+host := $(call rows,host)
+processors := $(filter-out $(host),$(all_rows))
+debs := $(call rows,deb)
+static_processors := $(filter-out $(host),$(call rows,static))
 static := $(addprefix static-,$(static_processors))
 # The legs that run a script of .ci/ named as the leg: a new one is its
-# name here (its prerequisites, if any, a line of their own, as `packages`
-# has) and its row in the builder's guide.
+# name here (its prerequisites, if any, a line of their own, as `readme`
+# has) and its about line.
 scripts := selftest reproducible fresh-debian cmake4 readme
-# The order they start in: the short ones, then the longest, those that
-# mostly wait, and those the package checks wait for, so that two cores
-# stay busy to the end.
-legs := no-emulator format $(scripts) sanitizer gxx windows arm64 armel \
-  source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static) \
-  libcxx fuzz $(cross) debug release
+# The order they start in: the short ones, then the longest (the cross
+# trees whose static programs play as more CPUs first), those that mostly
+# wait, and those the package checks wait for, so that two cores stay busy
+# to the end.
+played_more := $(call rows,cpus)
+legs := no-emulator format $(scripts) sanitizer gxx windows $(played_more) \
+  source-package packages $(addprefix deb-,$(debs)) static-$(host) $(static) \
+  libcxx fuzz $(filter-out $(played_more),$(processors)) debug release
 .PHONY: all install $(legs)
 all: $(legs)
 
@@ -34,17 +45,17 @@ all: $(legs)
 # cut during the install, which CI can do without.
 apt_get := apt-get -o DPkg::Lock::Timeout=600 \
   -o Dpkg::Options::=--force-unsafe-io
+about.install := what CI needs on a new Debian machine (apt's installs; no \
+  foreign architecture)
 install:
-	$(call leg,what CI needs on a new Debian machine)
+	$(call leg)
 	export DEBIAN_FRONTEND=noninteractive
 	$(apt_get) update
 	$(apt_get) install -y --no-install-recommends g++ cmake make \
 	  libgtest-dev libbenchmark-dev groff-base clang libclang-rt-14-dev \
 	  clang-tidy clang-format-14 libc++-14-dev libc++abi-14-dev \
 	  g++-mingw-w64-x86-64-posix wine wine64 tmux locales \
-	  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
-	  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi \
-	  g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu qemu-user-static \
+	  $(foreach name,$(processors),g++-$(call triple,$(name))) qemu-user-static \
 	  dpkg-dev debhelper zip unzip ccache debootstrap mmdebstrap sbuild \
 	  schroot piuparts autopkgtest lintian devscripts blhc mandoc file
 
@@ -52,8 +63,10 @@ install:
 # the tools configure needs: it must stop, naming what it looked for, and
 # qemu's name for ppc64le among them. (No compiler cache: it is not on that
 # PATH. Not static: the static notice asks dpkg about the compiler.)
+about.no-emulator := configure of a cross build without its emulator stops \
+  and names it
 no-emulator:
-	$(call leg,configure of a cross build without its emulator stops and names it)
+	$(call leg)
 	nowhere=$$(mktemp -d)
 	cleanup() { rm -rf "$$nowhere"; }
 	for tool in powerpc64le-linux-gnu-gcc powerpc64le-linux-gnu-g++ \
@@ -78,43 +91,37 @@ no-emulator:
 	fi
 	grep -o 'The tests run [^.]*\.' "$$nowhere/message"
 
+# The legs whose about line is missing or empty.
+unsaid = $(strip $(foreach leg_name,install $(legs),$(if $(strip \
+  $(about.$(leg_name))),,$(leg_name))))
+about.format := clang-format; cmake/CrossPresets.json is what \
+  cmake/Processors.txt writes; every leg says what it checks
 format:
-	$(call leg,clang-format; the cross presets are what their list writes; the guide names every leg)
+	$(call leg)
 	find . \( -path ./.git -o -path './build*' -o -path ./out \) -prune -o \
 	  -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 	  xargs -0 clang-format-14 --dry-run --Werror
 	presets=$$(mktemp)
-	cleanup() { rm -f "$$presets" "$$presets.named"; }
+	cleanup() { rm -f "$$presets"; }
 	cmake -D OUTPUT="$$presets" -P cmake/CrossPresets.cmake
 	if ! cmp cmake/CrossPresets.json "$$presets"; then
 	  echo "cmake/CrossPresets.json is not what cmake/CrossPresets.cmake" \
 	    "writes: run cmake -P cmake/CrossPresets.cmake" >&2
 	  exit 1
 	fi
-	# The builder's guide names each leg in its row's first cell; the cross
-	# legs share one.
-	for name in install $(filter-out $(processors),$(legs)); do
-	  if ! grep -q "^| \([^|]*, \)\?\`$$name\`\(,\| |\)" docs/building.md; then
-	    echo "docs/building.md's table of legs lacks $$name" >&2
-	    exit 1
-	  fi
-	done
-	# and names no leg that is not one.
-	sed -n '/^| leg | checks |$$/,/^$$/s/^| \([^|]*\) |.*/\1/p' docs/building.md |
-	  { grep -o '`[^`]*`' || true; } | tr -d '`' >"$$presets.named"
-	while read -r name; do
-	  if [[ " install $(legs) " != *" $$name "* ]]; then
-	    echo "docs/building.md's table of legs names $$name, no leg" >&2
-	    exit 1
-	  fi
-	done <"$$presets.named"
+	if [ -n "$(unsaid)" ]; then
+	  echo "no about line says what these legs check: $(unsaid)" >&2
+	  exit 1
+	fi
 
-# The README's test command, one step a line, with CI's strictness in its
-# configure: warnings as errors, and the tests and benchmarks asked for, so
-# they cannot go missing. The benchmarks build with everything, so they
-# must also run; the figures are in docs/performance.md.
+# README's test command, one step a line, with CI's strictness in its
+# configure: the tests and benchmarks asked for, so they cannot go missing.
+# The benchmarks build with everything, so they must also run; the figures
+# are in docs/performance.md.
+about.gxx := README's test command with warnings as errors; benchmarks smoke \
+  run
 gxx:
-	$(call leg,g++ build and every test; benchmarks smoke run)
+	$(call leg)
 	cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	  -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON \
 	  -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON
@@ -139,37 +146,42 @@ tidy = awk -F'"' '/^  "file": /{ print $$4 }' $(1)/compile_commands.json | \
 	  sed 's|^$(CURDIR)/||' | grep -E '$(or $(2),.)' | \
 	  xargs -r -P 2 -n 1 bash .ci/clang-tidy-cached $(1)
 
-# The whole suite, end-to-end runs included, with AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer. The runs cover every ending
-# of the program, and any report on standard error or a non-zero exit fails
-# its test, so a leak fails CI here.
+# The runs cover every ending of the program, and any report on standard
+# error or a non-zero exit fails its test, so a leak fails CI here.
+about.sanitizer := every test with AddressSanitizer, \
+  UndefinedBehaviorSanitizer and LeakSanitizer; clang-tidy on that tree
 sanitizer:
-	$(call leg,clang sanitizer build and every test; clang-tidy)
+	$(call leg)
 	cmake --workflow --preset sanitizer
 	$(call tidy,build-sanitizer)
 
+about.fuzz := the fuzz targets side by side, 60 s each; clang-tidy on their \
+  units
 fuzz:
-	$(call leg,fuzz targets 60 s each side by side; clang-tidy)
+	$(call leg)
 	bash fuzz/run.sh 60
 	$(call tidy,build-fuzz,^fuzz/)
 
-# libc++ differs from libstdc++ where files fail to read, so every test
-# runs on it too, GoogleTest built from its sources for it.
+# libc++ differs from libstdc++ where files fail to read; GoogleTest is
+# built from its sources for it.
+about.libcxx := every test on clang's libc++
 libcxx:
-	$(call leg,clang libc++ build and every test)
+	$(call leg)
 	cmake --workflow --preset libcxx
 
 # Optimised builds turn a tail-recursive release back into a loop; only an
 # unoptimised one shows it, on the million-card deck.
+about.debug := every test in a debug build
 debug:
-	$(call leg,debug build and every test)
+	$(call leg)
 	cmake --workflow --preset debug
 
-# Every processor of cmake/CrossPresets.cmake. qemu's user-mode emulation
-# runs the tests of the others, started as CMake's emulator, so no
-# binfmt_misc handler is needed; an x86-64 kernel runs i386 itself.
+# qemu's user-mode emulation runs the tests, started as CMake's emulator,
+# so no binfmt_misc handler is needed.
+$(foreach name,$(processors),$(eval about.$(name) := every test of the \
+  $(name) cross tree under its emulator))
 $(processors):
-	$(call leg,cross build and every test)
+	$(call leg)
 	cmake --workflow --preset $@
 
 # Wine in a scratch prefix. A cold Wine keeps CTest's output pipe open:
@@ -181,8 +193,10 @@ wineserver -p
 wineboot -i
 endef
 
+about.windows := every test of the Windows cross tree under Wine, in C.UTF-8 \
+  and on a Japanese system
 windows:
-	$(call leg,Windows cross build and every test under Wine)
+	$(call leg)
 	$(wine)
 	# In a UTF-8 locale, whatever CI's own: in any other Wine makes no file
 	# whose name is outside ASCII, and the rows that need one skip.
@@ -208,16 +222,19 @@ windows:
 	  exit 1
 	fi
 
-# The tarball and the zip, as soon as their trees are built.
+# As soon as their trees are built.
+about.packages := the tarball and the zip: their files; checksums; the zip \
+  under Wine
 packages: gxx windows
-	$(call leg,the tarball and the zip: their files; checksums; the zip under Wine)
+	$(call leg)
 	$(wine)
 	bash .ci/package build build-windows
 
-# Debian's source package of the source release, with CI's maintainer of
-# record (.ci/run); every .deb leg builds from it.
+# With CI's maintainer of record (.ci/run); every .deb leg builds from it.
+about.source-package := the source release and its Debian source package; \
+  lintian -I -E --pedantic on the .dsc
 source-package:
-	$(call leg,the source release and its Debian source package; lintian -I -E --pedantic)
+	$(call leg)
 	cmake -S . -B build-source -DBUILD_TESTING=OFF \
 	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
 	  "-DQUORVANE_MAINTAINER=$${QUORVANE_MAINTAINER:?}"
@@ -229,35 +246,35 @@ source-package:
 	  exit 1
 	fi
 
-# Each .deb built by sbuild in a clean root and checked (.ci/package-deb);
-# another processor's played by the runs of its tree, once that tree's
-# own tests have passed.
-deb-amd64: source-package
-	$(call leg,sbuild in a clean root; lintian; blhc; hardening-check; its files; piuparts; autopkgtest)
-	bash .ci/package-deb build-source/source-package amd64 build-debs/amd64
+# Another processor's .deb is played by the runs of its tree, once that
+# tree's own tests have passed.
+about.deb-$(host) := the $(host) .deb by sbuild in a clean root; lintian, \
+  blhc, hardening-check, its files; piuparts; autopkgtest
+deb-$(host): source-package
+	$(call leg)
+	bash .ci/package-deb build-source/source-package $(host) build-debs/$(host)
 
-$(addprefix deb-,$(filter-out amd64,$(debs))): deb-%: source-package %
-	$(call leg,sbuild --host $* in a clean root; lintian; blhc; hardening-check; its files; installed with apt in a clean root; played by the runs of build-$*; purged)
+cross_debs := $(filter-out $(host),$(debs))
+$(foreach name,$(cross_debs),$(eval about.deb-$(name) := the $(name) .deb by \
+  sbuild --host in a clean root; lintian, blhc, hardening-check, its files; \
+  installed with apt in a clean root, played by the runs of build-$(name), \
+  purged))
+$(addprefix deb-,$(cross_debs)): deb-%: source-package %
+	$(call leg)
 	bash .ci/package-deb build-source/source-package $* build-debs/$* build-$*
 
-# The oldest 64-bit Raspberry Pi's core (Pi 3) and the newest, and the
-# 32-bit ARM from ARMv6 (Raspberry Pi Zero and 1) to ARMv7 (Raspberry Pi
-# 2): the CPUs the static tarballs are played as, besides qemu's default.
-cpus_arm64 := cortex-a53 max
-cpus_armel := arm1176 cortex-a7
-
-# The x86_64 download: the release preset's static tree, its every test run
-# on the static program (no cross tree serves it), then its tarball's
-# (readme plays it on Debian 11, where the .deb's program cannot start).
-# The source packages its notice names are gathered with their checksums,
-# and a version the archive does not serve stops the gathering, leaving
-# nothing.
-static-amd64: source-package
-	$(call leg,release preset and every test; its static tarball: licences; relinked; judged by the runs; the same from a clean root; its C library's sources gathered)
+# The host's download: the release preset's static tree, every test run on
+# the static program (no cross tree serves it). A source package version the
+# archive does not serve stops the gathering, leaving nothing.
+about.static-$(host) := the release preset and every test; its static \
+  tarball: licences, relinked, judged by the runs, the same bytes from a \
+  clean root; the C library's sources its notice names gathered
+static-$(host): source-package
+	$(call leg)
 	cmake --workflow --preset release
 	bash .ci/package-static build-release
 	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz release \
-	  build-static/amd64 build-release
+	  build-static/$(host) build-release
 	cmake --build build-release --target sources
 	(cd build-release/sources && sha256sum -c SHA256SUMS)
 	tar -xzOf build-release/quorvane-*-static.tar.gz --wildcards \
@@ -274,23 +291,26 @@ static-amd64: source-package
 	  exit 1
 	fi
 
-# The other processors' static tarballs, from their cross trees.
+$(foreach name,$(static_processors),$(eval about.static-$(name) := the \
+  $(name) static tarball: licences, relinked, its program judged by the runs \
+  of build-$(name)$(if $(call cpus,$(name)), as qemu's default$(comma) \
+  $(subst $(space), and ,$(call cpus,$(name)))), the same bytes from a clean \
+  root))
 $(static): static-%: source-package %
-	$(call leg,the $* static tarball: licences; relinked; its program judged by the runs of build-$*$(if $(cpus_$*), as $(cpus_$*)); the same from a clean root)
-	bash .ci/package-static build-$* $(cpus_$*)
+	$(call leg)
+	bash .ci/package-static build-$* $(call cpus,$*)
 	bash .ci/static-tarball build-source/quorvane-*[0-9].tar.gz $* \
 	  build-static/$* build-$*
 
-# Every file of a release, made by the legs above, in release/ at the top
-# of the clone with one SHA256SUMS: the source release and its Debian
-# source package, each architecture's .deb and .buildinfo, each static
-# tarball from its clean root with that root's package list and the exact
-# source packages its notice names (each tree's sources target), and the
-# Windows zip. (.ci/run stops a release asked for
-# without the maintainer of record.)
+# Made by the legs above; each static tarball from its clean root, with that
+# root's package list and the exact source packages its notice names (each
+# tree's sources target). .ci/run stops a release asked for without the
+# maintainer of record.
+about.release := every file of a release in release/, with SHA256SUMS
 release_trees := build-release $(addprefix build-,$(static_processors))
-release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static)
-	$(call leg,every file of the release in release/; SHA256SUMS)
+release: source-package packages $(addprefix deb-,$(debs)) static-$(host) \
+  $(static)
+	$(call leg)
 	rm -rf release
 	mkdir release
 	cp build-source/quorvane-*.tar.gz build-source/source-package/* release/
@@ -312,19 +332,23 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 	  cat SHA256SUMS
 	)
 
-# The legs that are a script of .ci/ each (`scripts`, above), which says
-# what it checks. selftest: CI's own engine, on faults planted in legs of
-# .ci/selftest.mk; reproducible: two builds from nothing each, so no compiler
-# cache; fresh-debian: README's three lines on a system that holds nothing
-# else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
-# source package; readme: README's download section, as a user runs it, on
-# the amd64 .deb and tarball, given what release makes a .deb and a tarball
-# of.
+# The legs that are a script of .ci/ each (`scripts`, above), whose header
+# says how; readme is given what release makes a .deb and a tarball of.
+about.selftest := CI's own engine, on faults planted in the legs of \
+  .ci/selftest.mk
+about.reproducible := the same packages from two builds from nothing each, \
+  whoever builds them, wherever and from whichever of their sources
+about.fresh-debian := README's three commands on a Debian that holds nothing \
+  else
+about.cmake4 := the packages as CMake 4 in sid makes them; the .deb by sbuild \
+  in a clean sid root
+about.readme := README's download section as a user with sudo runs it, read \
+  from README.md, in clean bookworm and bullseye roots
 cmake4: source-package
 args_cmake4 := build-source/source-package
-readme: deb-amd64 static-amd64
-args_readme := "$(debs)" "amd64 $(static_processors)" build-debs/amd64 \
+readme: deb-$(host) static-$(host)
+args_readme := "$(debs)" "$(host) $(static_processors)" build-debs/$(host) \
   build-release
 $(scripts):
-	$(call leg,.ci/$@)
+	$(call leg)
 	bash .ci/$@ $(args_$@)

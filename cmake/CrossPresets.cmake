@@ -1,59 +1,39 @@
 # Writes cmake/CrossPresets.json, which CMakePresets.json includes (the
-# presets both inherit are in cmake/BasePresets.json): for each
-# Linux processor below, named by its GNU triple, a configure, build, test
-# and workflow preset named as Debian names the architecture
-# (dpkg-architecture), through cmake/linux-cross.cmake. CI builds and tests
-# every one, and fails while this file and the JSON differ. A new processor
-# is a line here, then
-#   cmake -P cmake/CrossPresets.cmake
-# and its compiler (g++-<triple>) in .ci/legs.mk's install. CI's legs for it
-# come from this list; its package leg needs a row in docs/building.md's
-# table of legs (the format leg names a missing one), and its tarball a row
-# in README's table of downloads.
-# -DOUTPUT=<file> writes elsewhere; -DNAMES=ON prints the presets' names.
-#
-# A line may add cache settings after the triple. The static trees make
-# their processor's tarball, which runs on any Linux of it, and their tests
-# run that program; no tree makes a .deb (sbuild does, .ci/package-deb),
-# but each tree's runs play its processor's. armhf's stays dynamic: the
-# static armel program serves every 32-bit ARM.
-set(processors [[
-aarch64-linux-gnu QUORVANE_STATIC=ON
-s390x-linux-gnu QUORVANE_STATIC=ON
-i686-linux-gnu QUORVANE_STATIC=ON
-arm-linux-gnueabihf
-arm-linux-gnueabi QUORVANE_STATIC=ON
-powerpc64le-linux-gnu QUORVANE_STATIC=ON
-riscv64-linux-gnu QUORVANE_STATIC=ON
-]])
-
+# presets both inherit are in cmake/BasePresets.json): for each row of
+# cmake/Processors.txt but the host's, a configure, build, test and
+# workflow preset named as Debian names the architecture, through
+# cmake/linux-cross.cmake. CI fails while this file and the JSON differ.
+# -DOUTPUT=<file> writes elsewhere.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED OUTPUT)
   set(OUTPUT ${CMAKE_CURRENT_LIST_DIR}/CrossPresets.json)
 endif()
 find_program(dpkg_architecture dpkg-architecture REQUIRED)
 
-string(REGEX REPLACE "\n$" "" processors "${processors}")
-string(REPLACE "\n" ";" processors "${processors}")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/Processors.txt rows REGEX "^[^#]")
 set(configure "")
 set(build "")
 set(test "")
 set(workflow "")
-set(names "")
-foreach(line IN LISTS processors)
-  string(REPLACE " " ";" words "${line}")
-  list(POP_FRONT words triple)
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE " *:.*" "" row "${row}")
+  string(REGEX REPLACE " +" ";" words "${row}")
+  list(POP_FRONT words name triple)
+  if("host" IN_LIST words)
+    continue()
+  endif()
   execute_process(
     COMMAND ${dpkg_architecture} --host-type ${triple} --query DEB_HOST_ARCH
-    OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+    OUTPUT_VARIABLE debian OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
-  list(APPEND names ${name})
+  if(NOT debian STREQUAL name)
+    message(FATAL_ERROR "cmake/Processors.txt names ${triple} ${name}; "
+      "Debian names it ${debian}")
+  endif()
   set(cache "\"QUORVANE_TARGET\": \"${triple}\"")
-  foreach(setting IN LISTS words)
-    string(REGEX REPLACE "^([^=]+)=(.*)$" "\"\\1\": \"\\2\"" setting
-      "${setting}")
-    string(APPEND cache ", ${setting}")
-  endforeach()
+  if("static" IN_LIST words)
+    string(APPEND cache ", \"QUORVANE_STATIC\": \"ON\"")
+  endif()
   string(APPEND configure "
     {
       \"name\": \"${name}\",
@@ -75,11 +55,6 @@ foreach(line IN LISTS processors)
       ]
     },")
 endforeach()
-if(NAMES)
-  list(JOIN names "\n" names)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${names}")
-  return()
-endif()
 foreach(list configure build test workflow)
   string(REGEX REPLACE ",$" "" ${list} "${${list}}")
 endforeach()

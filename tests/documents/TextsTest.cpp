@@ -171,9 +171,35 @@ TEST(ChangelogTest, StatesTheProgramsFacts) {
               "U+" + Hex(kReplacementCharacter));
 }
 
-// The downloads that the changelog names, by processor, are those README's
-// table offers, and README offers a tarball for the processor of every tree
-// that makes one: the cross presets' and the release preset's x86_64.
+// A row of cmake/Processors.txt, the list every package is made from.
+struct Processor {
+  std::string debian;   // Debian's name, the .deb's architecture
+  std::string tarball;  // the static tarball's processor, the triple's first
+  bool deb = false;
+  bool statically = false;
+  std::string called;  // the changelog's name for it
+};
+
+std::vector<Processor> Processors() {
+  std::vector<Processor> processors;
+  std::istringstream table(ReadFile(Source() / "cmake" / "Processors.txt"));
+  const std::regex row(R"(^([a-z0-9]+) +([a-z0-9_]+)-[^ ]+ ([^:]*): (.+)$)");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::smatch match;
+    if (line.empty() || line[0] == '#') continue;
+    EXPECT_TRUE(std::regex_match(line, match, row)) << "a row unread: " << line;
+    if (match.empty()) continue;
+    const std::string made = " " + match[3].str();
+    processors.push_back(
+        {match[1], match[2], made.find(" deb ") != std::string::npos,
+         made.find(" static ") != std::string::npos, match[4]});
+  }
+  return processors;
+}
+
+// The downloads README's table offers are the packages made for each row of
+// cmake/Processors.txt, and the changelog names them by processor.
 TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
   const std::string readme = ReadFile(Source() / "README.md");
   std::set<std::string> debs;
@@ -187,31 +213,18 @@ TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
                R"(`quorvane-VERSION-Linux-([a-z0-9_]+)-static\.tar\.gz`)")) {
     tarballs.insert(processor);
   }
-  ASSERT_FALSE(debs.empty()) << "README offers no .deb";
-
-  std::set<std::string> built = {"x86_64"};
-  const std::vector<std::string> list =
-      Matches(ReadFile(Source() / "cmake" / "CrossPresets.cmake"),
-              R"(set\(processors \[\[\n([^\]]*)\]\]\))");
-  ASSERT_EQ(list.size(), 1u) << "no processors in cmake/CrossPresets.cmake";
-  for (const std::string& processor :
-       Matches(list[0], R"((?:^|\n)([a-z0-9_]+)-)")) {
-    built.insert(processor);
+  const std::vector<Processor> processors = Processors();
+  ASSERT_FALSE(processors.empty()) << "no rows in cmake/Processors.txt";
+  std::set<std::string> madeDebs;
+  std::set<std::string> madeTarballs;
+  for (const Processor& processor : processors) {
+    if (processor.deb) madeDebs.insert(processor.debian);
+    if (processor.statically) madeTarballs.insert(processor.tarball);
   }
-  EXPECT_EQ(tarballs, built);
+  EXPECT_EQ(debs, madeDebs);
+  EXPECT_EQ(tarballs, madeTarballs);
 
-  // The changelog's words for them, as a .deb's architecture and as a
-  // tarball's processor; it names the .debs first, then the tarballs.
-  struct Word {
-    const char* words;
-    const char* deb;
-    const char* tarball;
-  };
-  const Word kWords[] = {
-      {"x86-64", "amd64", "x86_64"},  {"64-bit ARM", "arm64", "aarch64"},
-      {"32-bit ARM", "", "arm"},      {"armhf", "armhf", ""},
-      {"32-bit x86", "i386", "i686"}, {"ppc64el", "ppc64el", "powerpc64le"},
-      {"s390x", "s390x", "s390x"},    {"64-bit RISC-V", "riscv64", "riscv64"}};
+  // The changelog names the .debs first, then the tarballs.
   const std::vector<std::string> packages =
       Matches(ReadChangelog().source, R"(\nPackages: ((?:[^\n]+\n)+))");
   ASSERT_EQ(packages.size(), 1u) << "the changelog has no Packages paragraph";
@@ -220,16 +233,16 @@ TEST(ChangelogTest, NamesTheDownloadsReadmeOffers) {
   ASSERT_NE(split, std::string::npos) << "the changelog names no tarball";
   std::set<std::string> namedDebs;
   std::set<std::string> namedTarballs;
-  for (const Word& word : kWords) {
-    const std::size_t at = paragraph.find(word.words);
-    if (at < split && *word.deb != '\0') namedDebs.insert(word.deb);
-    if (paragraph.find(word.words, split) != std::string::npos &&
-        *word.tarball != '\0') {
-      namedTarballs.insert(word.tarball);
+  for (const Processor& processor : processors) {
+    const std::size_t at = paragraph.find(processor.called);
+    if (at < split && processor.deb) namedDebs.insert(processor.debian);
+    if (paragraph.find(processor.called, split) != std::string::npos &&
+        processor.statically) {
+      namedTarballs.insert(processor.tarball);
     }
   }
-  EXPECT_EQ(namedDebs, debs);
-  EXPECT_EQ(namedTarballs, tarballs);
+  EXPECT_EQ(namedDebs, madeDebs);
+  EXPECT_EQ(namedTarballs, madeTarballs);
 }
 
 TEST(WindowsReadmeTest, StatesTheProgramsFacts) {
