@@ -14,9 +14,11 @@
 # STATIC (true for a statically linked program) and CXX, the compiler. Its
 # last line, "Every check passed", is what CTest passes it on.
 
+# A script has no policies of its own: the project's.
+cmake_minimum_required(VERSION 3.22)
+include("${SOURCE_DIR}/cmake/Documents.cmake")
 # Two runs on one build tree (two people's, or ctest --repeat in parallel)
 # must not install over each other.
-include("${SOURCE_DIR}/cmake/Documents.cmake")
 string(RANDOM LENGTH 16 run)
 while(EXISTS "${PREFIX}/${run}")
   string(RANDOM LENGTH 16 run)
