@@ -1,12 +1,9 @@
-# The compile and link flags of every Linux package, its hardening among
-# them, read at project() as CMAKE_PROJECT_TOP_LEVEL_INCLUDES by debian/rules
-# and by the presets that make the tarballs (cmake/BasePresets.json's
-# "packaged"): dpkg-buildflags' for the target's architecture, and what
-# bookworm's dpkg-buildflags lacks.
+# The flags of every Linux package, read at project() by debian/rules and by
+# the presets that make the tarballs ("packaged", cmake/BasePresets.json):
+# dpkg-buildflags' for the target's architecture, with what bookworm's lacks.
 find_program(QUORVANE_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
 find_program(QUORVANE_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
-# A cross preset's target by its triple (cmake/linux-cross.cmake); else
-# dpkg's host, which sbuild --host sets.
+# A cross preset's triple, else dpkg's host (which sbuild --host sets).
 set(host_type "")
 if(QUORVANE_TARGET)
   set(host_type --host-type ${QUORVANE_TARGET})
@@ -16,13 +13,11 @@ execute_process(
   OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
   COMMAND_ERROR_IS_FATAL ANY)
 
-# A caller's own flags stand, as CMake reads them: debhelper exports
-# dpkg-buildflags', CPPFLAGS put into CXXFLAGS (CMake reads no CPPFLAGS).
-# Otherwise dpkg-buildflags gives them from the source folder, whose paths
-# it maps to "." in the objects, as debian/rules' options (keep in sync)
-# have it, without PIE for a static program (the C library's static start
-# files make none); the build type, not dpkg, says how far to optimise and
-# whether to keep debug information.
+# A caller's flags stand, as CMake reads them (debhelper exports
+# dpkg-buildflags', CPPFLAGS inside CXXFLAGS). Else dpkg-buildflags gives
+# them: debian/rules' options (keep in sync), no PIE for a static program
+# (the C library's static start files make none), paths mapped from the
+# source folder, and the build type's optimisation and debug information.
 set(given "$ENV{CXXFLAGS}")
 if(NOT DEFINED ENV{CXXFLAGS} AND NOT DEFINED ENV{LDFLAGS})
   set(options hardening=+all)
@@ -43,9 +38,8 @@ if(NOT DEFINED ENV{CXXFLAGS} AND NOT DEFINED ENV{LDFLAGS})
   string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${LDFLAGS}")
 endif()
 
-# What bookworm's dpkg-buildflags lacks and later ones give (their
-# stackclash and branch features): stack clash protection, and control-flow
-# protection, x86's CET and arm64's BTI and PAC.
+# What later dpkg-buildflags give (stackclash, branch) and bookworm's lacks:
+# stack clash protection, and control-flow protection (CET, BTI and PAC).
 set(missing -fstack-clash-protection)
 if(arch MATCHES "^(amd64|i386)$")
   list(APPEND missing -fcf-protection)
