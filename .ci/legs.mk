@@ -70,7 +70,7 @@ no-emulator:
 	nowhere=$$(mktemp -d)
 	cleanup() { rm -rf "$$nowhere"; }
 	for tool in powerpc64le-linux-gnu-gcc powerpc64le-linux-gnu-g++ \
-	  dpkg-architecture gzip; do
+	  dpkg-architecture dpkg-buildflags gzip; do
 	  ln -s "$$(command -v "$$tool")" "$$nowhere/"
 	done
 	if "$$(command -v env)" -u CMAKE_C_COMPILER_LAUNCHER \

@@ -68,7 +68,7 @@ file(WRITE ${OUTPUT} "{
     {
       \"name\": \"linux-cross\",
       \"hidden\": true,
-      \"inherits\": \"base\",
+      \"inherits\": \"packaged\",
       \"toolchainFile\": \"\${sourceDir}/cmake/linux-cross.cmake\",
       \"cacheVariables\": {
         \"CMAKE_BUILD_TYPE\": \"Release\",
