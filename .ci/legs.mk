@@ -322,9 +322,8 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 # of.
 cmake4: source-package
 args_cmake4 := build-source/source-package
-readme: deb-amd64 static-amd64
-args_readme := "$(debs)" "amd64 $(static_processors)" build-debs/amd64 \
-  build-release
+readme: deb-amd64 static-amd64 deb-arm64 deb-armhf
+args_readme := "$(debs)" "amd64 $(static_processors)" build-debs build-release
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@ $(args_$@)
