@@ -318,12 +318,14 @@ release: source-package packages $(addprefix deb-,$(debs)) static-amd64 $(static
 # cache; fresh-debian: README's three lines on a system that holds nothing
 # else; cmake4: the packages as CMake 4 in sid makes them, the .deb from the
 # source package; readme: README's download section, as a user runs it, on
-# the amd64 .deb and tarball, given what release makes a .deb and a tarball
-# of.
+# the amd64 .deb and tarball and each Raspberry Pi's .deb (judged by the
+# runs of its processor's tree), given what release makes a .deb and a
+# tarball of.
 cmake4: source-package
 args_cmake4 := build-source/source-package
 readme: deb-amd64 static-amd64 deb-arm64 deb-armhf
-args_readme := "$(debs)" "amd64 $(static_processors)" build-debs build-release
+args_readme := "$(debs)" "amd64 $(static_processors)" build-debs build-release \
+  build-arm64 build-armhf
 $(scripts):
 	$(call leg,.ci/$@)
 	bash .ci/$@ $(args_$@)
