@@ -333,7 +333,9 @@ release: source-package packages $(addprefix deb-,$(debs)) static-$(host) \
 	)
 
 # The legs that are a script of .ci/ each (`scripts`, above), whose header
-# says how; readme is given what release makes a .deb and a tarball of.
+# says how; readme is given what release makes a .deb and a tarball of, and
+# the Raspberry Pis' .debs with their processors' trees, whose runs judge
+# them.
 about.selftest := CI's own engine, on faults planted in the legs of \
   .ci/selftest.mk
 about.reproducible := the same packages from two builds from nothing each, \
@@ -343,12 +345,15 @@ about.fresh-debian := README's three commands on a Debian that holds nothing \
 about.cmake4 := the packages as CMake 4 in sid makes them; the .deb by sbuild \
   in a clean sid root
 about.readme := README's download section as a user with sudo runs it, read \
-  from README.md, in clean bookworm and bullseye roots
+  from README.md, in clean bookworm and bullseye roots: the chooser, the \
+  $(host) .deb and tarball and each Raspberry Pi's .deb played as its CPUs; \
+  the release guide's command
+pi_debs := arm64 armhf
 cmake4: source-package
 args_cmake4 := build-source/source-package
-readme: deb-$(host) static-$(host)
-args_readme := "$(debs)" "$(host) $(static_processors)" build-debs/$(host) \
-  build-release
+readme: deb-$(host) static-$(host) $(addprefix deb-,$(pi_debs))
+args_readme := "$(debs)" "$(host) $(static_processors)" build-debs \
+  build-release $(addprefix build-,$(pi_debs))
 $(scripts):
 	$(call leg)
 	bash .ci/$@ $(args_$@)
