@@ -135,9 +135,16 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 }
 
 // Returns the words that start the program: a cross build's emulator
-// first, if any.
+// first, if any. qemu reads its CPU from QEMU_CPU only where its command
+// names none, so an emulator's own -cpu gives way to a QEMU_CPU that the
+// caller sets to play the program as another processor.
 std::vector<std::string> Command() {
   std::vector<std::string> command = {QUORVANE_EMULATOR};
+  const char* cpu = std::getenv("QEMU_CPU");
+  const auto named = std::find(command.begin(), command.end(), "-cpu");
+  if (cpu != nullptr && *cpu != '\0' && command.end() - named >= 2) {
+    command.erase(named, named + 2);
+  }
   command.push_back(TreePath("program").string());
   return command;
 }
