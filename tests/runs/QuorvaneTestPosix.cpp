@@ -386,7 +386,8 @@ TEST_F(QuorvaneTest, NonBlockingOutputLosesNothing) {
 // costs a spin a second of processor time and a sleep next to none. Each
 // run is measured against the same run without the wait, so that what the
 // sanitizers' or an emulator's start costs, however loaded the machine,
-// cancels out.
+// cancels out. Under qemu a sleep's wake-ups cost more on a loaded machine
+// (a quarter of the wait, armel's, once): the bound is half of it.
 TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
   constexpr milliseconds kWait{1000};
   const std::vector<std::string> deck = LongNamesDeck();
@@ -419,7 +420,7 @@ TEST_F(QuorvaneTest, NonBlockingWaitsSleep) {
     run(milliseconds(0), unwaited);
     if (HasFatalFailure()) return;
     EXPECT_LT((waited - unwaited).count(),
-              std::chrono::microseconds(kWait / 4).count())
+              std::chrono::microseconds(kWait / 2).count())
         << "microseconds of processor time that waiting " << kWait.count()
         << " ms added (" << waited.count() << " against " << unwaited.count()
         << ")";
