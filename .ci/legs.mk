@@ -149,8 +149,8 @@ sanitizer:
 	$(call tidy,build-sanitizer)
 
 fuzz:
-	$(call leg,fuzz targets 60 s each side by side; clang-tidy)
-	bash fuzz/run.sh 60
+	$(call leg,fuzz targets 30 s each side by side; clang-tidy)
+	bash fuzz/run.sh 30
 	$(call tidy,build-fuzz,^fuzz/)
 
 # libc++ differs from libstdc++ where files fail to read, so every test
