@@ -16,13 +16,14 @@
 #   C library has one version; "updated", this machine's apt sources, its
 #   updates and security fixes too. QUORVANE_SUITE: another suite than this
 #   machine's.
-# Then packed_root DEPENDS [APT_OPTION...]: sets $packed, the name of a root
-#   like $chroot's that also holds what apt-get satisfy installs for
+# Then packed_root NAME DEPENDS [APT_OPTION...]: sets $packed, the name of a
+#   root like $chroot's that also holds what apt-get satisfy installs for
 #   DEPENDS, with APT_OPTIONs (-a ARCH: its architecture added too). It is
 #   kept, as the base root is, and made again whenever the archive's
 #   InRelease files, fetched now, or the arguments differ from those it was
 #   made with: what a fresh root would hold is then what it holds, without
-#   every build unpacking the same packages into its overlay again.
+#   every build unpacking the same packages into its overlay again. It is
+#   the architecture's, made and used under its lock.
 
 read -r archive native_suite < <(apt-get indextargets \
   --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 'Label: Debian')
@@ -94,15 +95,15 @@ sbuild_root() {
 }
 
 packed_root() {
-  local depends=$1 key root=$packed_dir new release uri dist
-  shift
+  local depends=$2 key root=$packed_dir-$1 new release uri dist
+  packed=$chroot-$1
+  shift 2
   local options=("$@") architectures=$build_arch
   # -a ARCH among the options: that architecture's packages too.
   while [ $# -gt 0 ]; do
     if [ "$1" = -a ]; then architectures+=,$2; fi
     shift
   done
-  packed=$chroot-packed
   new=$work/root-key  # The script's scratch folder.
   {
     printf '%s\n' "$depends" "${options[@]}" "${base_sources[@]}"
