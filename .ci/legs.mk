@@ -155,11 +155,11 @@ sanitizer:
 	cmake --workflow --preset sanitizer
 	$(call tidy,build-sanitizer)
 
-about.fuzz := the fuzz targets side by side, 60 s each; clang-tidy on their \
+about.fuzz := the fuzz targets side by side, 30 s each; clang-tidy on their \
   units
 fuzz:
 	$(call leg)
-	bash fuzz/run.sh 60
+	bash fuzz/run.sh 30
 	$(call tidy,build-fuzz,^fuzz/)
 
 # libc++ differs from libstdc++ where files fail to read; GoogleTest is

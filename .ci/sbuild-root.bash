@@ -16,6 +16,14 @@
 #   C library has one version; "updated", this machine's apt sources, its
 #   updates and security fixes too. QUORVANE_SUITE: another suite than this
 #   machine's.
+# Then packed_root NAME DEPENDS [APT_OPTION...]: sets $packed, the name of a
+#   root like $chroot's that also holds what apt-get satisfy installs for
+#   DEPENDS, with APT_OPTIONs (-a ARCH: its architecture added too). It is
+#   kept, as the base root is, and made again whenever the archive's
+#   InRelease files, fetched now, or the arguments differ from those it was
+#   made with: what a fresh root would hold is then what it holds, without
+#   every build unpacking the same packages into its overlay again. It is
+#   the architecture's, made and used under its lock.
 
 read -r archive native_suite < <(apt-get indextargets \
   --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 'Label: Debian')
@@ -47,6 +55,8 @@ sbuild_root() {
   chroot=quorvane-$name-for-$arch
   profile=/etc/schroot/$chroot
   mkdir -p "$sbuild_cache/archives-$arch/partial"
+  packed_dir=$root-for-$arch
+  base_sources=("${mirrors[@]}")
   (
     flock 9
     if [ ! -d "$root" ]; then
@@ -82,4 +92,48 @@ sbuild_root() {
   trap 'trap "" HUP INT TERM; exit 129' HUP
   trap 'trap "" HUP INT TERM; exit 130' INT
   trap 'trap "" HUP INT TERM; exit 143' TERM
+}
+
+packed_root() {
+  local depends=$2 key root=$packed_dir-$1 new release uri dist
+  packed=$chroot-$1
+  shift 2
+  local options=("$@") architectures=$build_arch
+  # -a ARCH among the options: that architecture's packages too.
+  while [ $# -gt 0 ]; do
+    if [ "$1" = -a ]; then architectures+=,$2; fi
+    shift
+  done
+  new=$work/root-key  # The script's scratch folder.
+  {
+    printf '%s\n' "$depends" "${options[@]}" "${base_sources[@]}"
+    for release in "${base_sources[@]}"; do
+      read -r uri dist _ <<<"${release#deb }"
+      [ -n "$dist" ] || dist=$suite
+      # Into the script's folder, which apt's own user cannot reach.
+      /usr/lib/apt/apt-helper -q -o APT::Sandbox::User=root download-file \
+        "${uri%/}/dists/$dist/InRelease" "$new.release" >/dev/null
+      cat "$new.release"
+    done
+  } >"$new"
+  rm -f "$new.release"
+  key=$(sha256sum <"$new" | cut -d ' ' -f 1)
+  rm -f "$new"
+  if [ "$(cat "$root.key" 2>/dev/null)" != "$key" ]; then
+    echo "making the root of $packed for $depends"
+    rm -rf --one-file-system "$root" "$root.key" "$root.new"
+    mmdebstrap --variant=buildd --mode=root --format=directory \
+      --architectures="$architectures" \
+      --aptopt='Acquire::Check-Valid-Until "false"' \
+      --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive \
+        apt-get satisfy -q -y --no-install-recommends ${options[*]} \
+        '$depends'" \
+      --skip=cleanup/apt/lists "$suite" "$root.new" "${base_sources[@]}" \
+      >"$new.log" 2>&1 || { cat "$new.log" >&2; exit 1; }
+    mv "$root.new" "$root"
+    echo "$key" >"$root.key"
+  fi
+  printf '%s\n' "[$packed]" type=directory "directory=$root" \
+    union-type=overlay "profile=${chroot}" root-users=root groups=root,sbuild \
+    >"/etc/schroot/chroot.d/$packed"
 }
