@@ -13,11 +13,13 @@ include .ci/engine.mk
 rows = $(shell awk '/^[a-z]/ { sub(/ *:.*/, ""); for (i = 3; i <= NF; i++) \
   if ($$i ~ /^$(1)(=|$$)/) { print $$1; next } }' cmake/Processors.txt)
 all_rows := $(shell awk '/^[a-z]/ { print $$1 }' cmake/Processors.txt)
-row = $(shell awk '$$1 == "$(1)" { sub(/ *:.*/, ""); print }' cmake/Processors.txt)
+row = $(shell awk '$$1 == "$(1)" { sub(/ *:.*/, ""); print }' \
+  cmake/Processors.txt)
 triple = $(word 2,$(call row,$(1)))
 comma := ,
 space := $() $()
-cpus = $(subst $(comma), ,$(patsubst cpus=%,%,$(filter cpus=%,$(call row,$(1)))))
+cpus = $(subst $(comma), ,$(patsubst cpus=%,%,$(filter cpus=%,$(call \
+  row,$(1)))))
 
 host := $(call rows,host)
 processors := $(filter-out $(host),$(all_rows))
