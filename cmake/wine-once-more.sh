@@ -30,8 +30,10 @@ run "$@"
 if [ "$status" -ne 0 ]; then
   if [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ]; then
     reason="ended $1 with status $status before it printed anything"
-  elif grep -q 'cannot start .*: Internal error' "$scratch/out" \
-    "$scratch/err"; then
+  # Wine's internal error, ERROR_INTERNAL_ERROR (1359), by its code where
+  # the system's words are in another language.
+  elif grep -q 'cannot start .*\(: Internal error\|(error 1359)\)' \
+    "$scratch/out" "$scratch/err"; then
     reason="could not start a program that $1 started"
   fi
   if [ -n "${reason:-}" ]; then

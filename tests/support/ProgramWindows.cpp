@@ -89,7 +89,12 @@ void Program::Start(const fs::path& dir, const Streams& streams) {
   std::wstring command = L"\"" + program.wstring() + L"\"";
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                       nullptr, dir.c_str(), &startup, &info)) {
-    fail("cannot start " + program.string());
+    // The code as well as the system's words, which are in its language.
+    const DWORD error = GetLastError();
+    const std::string what = "cannot start " + program.string() + " (error " +
+                             std::to_string(error) + ")";
+    SetLastError(error);
+    fail(what);
   }
   CloseHandle(info.hThread);
   process_ = info.hProcess;

@@ -53,6 +53,9 @@ check OutputThenFailureFails 3 1 no "half" 'echo half; exit 3'
 check ErrorLineThenFailureFails 3 1 no "" 'echo half >&2; exit 3'
 check CannotStartRunsOnceMore 0 2 yes "$(printf '[ RUN ]\n%s\nok' "$cannot")" \
   "[ \$run -gt 1 ] || { echo '[ RUN ]'; echo '$cannot'; exit 1; }; echo ok"
+coded='cannot start Z:\play\quorvane.exe (error 1359): 内部エラーです。'
+check CodedCannotStartRunsOnceMore 0 2 yes "$(printf '[ RUN ]\n%s\nok' "$coded")" \
+  "[ \$run -gt 1 ] || { echo '[ RUN ]'; echo '$coded'; exit 1; }; echo ok"
 check OtherCannotStartFails 1 1 no "cannot start Z:\\q.exe: Access is denied." \
   'echo "cannot start Z:\\q.exe: Access is denied."; exit 1'
 check ClientErrorLineDropped 0 1 no "ok" \
